@@ -1,0 +1,105 @@
+#include "app/bulletin.h"
+
+#include <string>
+
+#include "app/config.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/textdate.h"
+
+std::uint16_t ScreenLines = 0;
+bool AnyEntry = false;
+
+// Bold yellow; the bold stays on so that the box's closing border after it
+// is drawn dark grey, like the rest of the box.
+const std::string_view ColourCredit = "\x1b[1;33mHappy birthday, all!";
+const std::string_view PlainCredit = "Happy birthday, all!";
+
+namespace {
+
+TextFile ColourBulletin;
+TextFile PlainBulletin;
+
+// The board software's codes: a lead-in before the screen, and a page marker
+// that pauses the caller's display.
+constexpr std::string_view LeadInLine = "\x05\x0C\x02\x03";
+constexpr std::string_view PageMarker = "\x10";
+
+// Box-drawing characters of code page 437.
+constexpr char kDouble = '\xCD';  // the horizontal double line
+std::string DoubleLine(std::size_t count) { return std::string(count, kDouble); }
+
+void WriteColourHeader() {
+  TextFile& f = ColourBulletin;
+  WriteLine(f, LeadInLine);
+  WriteLine(f, "\x1b[40m\x1b[2J\x1b[2;1H\x1b[3;1H\x1b[0;1;30m\xC9" + DoubleLine(26) + "\x1b[s");
+  WriteLine(f, "\x1b[u" + DoubleLine(48) + "\xBB        ");
+  WriteLine(f, "\x1b[4;1H\xBA  \x1b[0;35mBrenix's Spitfire Birthday Bulletin \x1b[36m\x1b[s");
+  WriteLine(f, "\x1b[uv1.2\x1b[12C" + std::string(ColourCredit) + "\x1b[s  ");
+  WriteLine(f, "\x1b[u\x1b[30m\xBA\x1b[5;1H\xC8" + DoubleLine(41) + "\x1b[s");
+  WriteLine(f, "\x1b[u" + DoubleLine(33) + "\xBC\x1b[6;1H\x1b[14C\x1b[0;31mTh\x1b[s");
+  WriteLine(f, "\x1b[ue following users have a birthday this month\x1b[7;1H \x1b[s   ");
+  WriteLine(f, "\x1b[u\x1b[1;30m" + DoubleLine(47) + "\x1b[s");
+  WriteLine(f, "\x1b[u" + DoubleLine(27));
+}
+
+void WritePlainHeader() {
+  TextFile& f = PlainBulletin;
+  WriteLine(f, " ");
+  WriteLine(f, LeadInLine);
+  WriteLine(f, "\xC9" + DoubleLine(74) + "\xBB");
+  WriteLine(f, "\xBA  Brenix's Spitfire Birthday Bulletin v1.2" + std::string(12, ' ') +
+                   std::string(PlainCredit) + "\xBA");
+  WriteLine(f, "\xC8" + DoubleLine(74) + "\xBC");
+  WriteLine(f, std::string(14, ' ') + "The following users have a birthday this month" +
+                   std::string(16, ' '));
+  WriteLine(f, " " + DoubleLine(74) + " ");
+  WriteLine(f, " ");
+}
+
+}  // namespace
+
+void OpenBulletins() {
+  // Paths are built in full, never cut to a string's capacity.
+  const std::string base(Configuration.ScreenBase.View());
+  CreateTextFile(ColourBulletin, base + ".clr");
+  WriteColourHeader();
+  CreateTextFile(PlainBulletin, base + ".bbs");
+  WritePlainHeader();
+  ScreenLines = 6;
+  AnyEntry = false;
+}
+
+void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
+  const std::string name(RightAlign(userName, 20, ' ').View());
+  const std::string date(shownDate.View());
+  WriteLine(ColourBulletin, "           \x1b[0;36m  " + name +
+                                "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m" + date);
+  WriteLine(PlainBulletin, "            " + name + " - Was born on " + date);
+  ++ScreenLines;
+  AnyEntry = true;
+  if (ScreenLines == 23) {
+    WriteLine(ColourBulletin, PageMarker);
+    WriteLine(PlainBulletin, PageMarker);
+    ScreenLines = 1;
+  }
+}
+
+void FinishBulletins() {
+  if (!AnyEntry) {
+    ConsoleWriteLine("saying no bdays");
+    WriteLine(ColourBulletin,
+              "\x1b[0;36m              There were no users with birthdays this month!  ");
+    WriteLine(PlainBulletin, "               There were no users with birthdays this month! ");
+  }
+  WriteLine(ColourBulletin, " ");
+  WriteLine(ColourBulletin, "\x1b[0m\x1b[255D");
+  WriteLine(ColourBulletin, PageMarker);
+  CloseTextFile(ColourBulletin);
+  WriteLine(PlainBulletin, " ");
+  WriteLine(PlainBulletin, PageMarker);
+  CloseTextFile(PlainBulletin);
+  // Only now, with both complete, do they replace the screens callers see.
+  CommitTextFile(ColourBulletin);
+  CommitTextFile(PlainBulletin);
+}

@@ -1,0 +1,49 @@
+#include "app/config.h"
+
+#include "support/console.h"
+#include "support/files.h"
+
+ConfigurationValues Configuration;
+
+namespace {
+
+// The name this program creates the file under; it is found in any case.
+constexpr const char* kConfigurationFile = "MORVANE.CFG";
+
+ShortString<> AskQuestion(const char* question, const char* example) {
+  ConsoleWriteLine(question);
+  ConsoleWriteLine(example);
+  return ReadConsoleLine();
+}
+
+}  // namespace
+
+void RunSetup() {
+  ClearScreen();
+  Configuration.ScreenBase = AskQuestion("Please enter the path and screen name to create",
+                                         "Example.. C:\\SF\\display\\bullet2");
+  ConsoleWriteLine();
+  Configuration.BbsName = AskQuestion("Please enter your BBS name", "Example.. Tarnwick BBS");
+  ConsoleWriteLine();
+  Configuration.WorkDir =
+      AskQuestion("Please enter your Spitfire work directory", "Example.. C:\\SF\\WORK");
+
+  static TextFile file;
+  CreateTextFile(file, kConfigurationFile);
+  WriteLine(file, Configuration.ScreenBase.View());
+  WriteLine(file, Configuration.BbsName.View());
+  WriteLine(file, Configuration.WorkDir.View());
+  CloseTextFile(file);
+  CommitTextFile(file);
+
+  ConsoleWriteLine();
+  ConsoleWriteLine("Thank you for using Brenix's Birthday Bulletin!");
+}
+
+void LoadConfiguration() {
+  static TextFile file;  // only read: left for the process exit to close
+  OpenTextFile(file, "morvane.cfg");
+  Configuration.ScreenBase = ReadLine(file);
+  Configuration.BbsName = ReadLine(file);
+  Configuration.WorkDir = ReadLine(file);
+}

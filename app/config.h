@@ -1,0 +1,22 @@
+// MORVANE.CFG: three lines, the bulletin base name, the board's name and the
+// board's work directory, exactly as the operator typed them.
+#pragma once
+
+#include "support/short_string.h"
+
+struct ConfigurationValues {
+  ShortString<> ScreenBase;  // path and base name of the bulletins; .clr and .bbs are added
+  ShortString<> BbsName;     // kept in the file only; nothing shows it
+  ShortString<> WorkDir;     // holds sfusers.dat
+};
+
+// Held for the whole run.
+extern ConfigurationValues Configuration;
+
+// Asks the three questions on the console and writes MORVANE.CFG. The old
+// file stays as it was until the new one is complete.
+void RunSetup();
+
+// Fills Configuration from MORVANE.CFG: three lines, each cut to 255
+// characters, a missing line giving an empty value.
+void LoadConfiguration();

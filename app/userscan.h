@@ -1,0 +1,33 @@
+// Who is listed: every user of SFUSERS.DAT born in the current month, in the
+// order of the file.
+#pragma once
+
+#include <cstddef>
+
+#include "support/short_string.h"
+
+inline constexpr std::size_t kUserRecordLength = 315;
+
+// The two fields of a user record this program reads.
+struct UserRecord {
+  ShortString<> UserName;   // offset 0: length byte and characters
+  ShortString<> BirthDate;  // offset 105: "MM/DD/YY" as the board stores it
+};
+
+// The current month with a leading zero ("03"), taken once per run.
+extern ShortString<2> CurrentMonth;
+
+// CurrentMonth := the first two characters of today's date.
+void ComputeCurrentMonth();
+
+// Reads WorkDir\sfusers.dat and calls AddEntry for every user whose birth
+// month is CurrentMonth.
+void ScanUsers();
+
+// Decodes a record of kUserRecordLength bytes. A length byte larger than its
+// field's room is cut to the room, so nothing past the record is read.
+UserRecord DecodeUserRecord(const char* record);
+
+// The text with every control byte (below 0x20, and 0x7F) replaced by '?',
+// one for one, so that a stored name cannot send codes to a caller's screen.
+ShortString<> PrintableText(const ShortString<>& text);

@@ -1,0 +1,110 @@
+#include "app/userscan.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/bulletin.h"
+#include "app/config.h"
+#include "recording_console.h"
+#include "test_dir.h"
+#include "user_records.h"
+
+namespace {
+
+// Generates for the configuration in the current directory; returns the status.
+int Generate() {
+  try {
+    ComputeCurrentMonth();
+    OpenBulletins();
+    ScanUsers();
+    FinishBulletins();
+    return 0;
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+}
+
+int CountLines(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(UserRecord, LengthBytesStayInsideTheRecord) {
+  std::string record = UserRecordBytes("Ann", "03/14/62");
+  record[0] = '\xFF';
+  record[105] = '\xFF';
+  UserRecord user = DecodeUserRecord(record.data());
+  EXPECT_EQ(user.UserName.Length(), 104u);  // up to the birth date's length byte
+  EXPECT_EQ(user.UserName.View().substr(0, 3), "Ann");
+  EXPECT_EQ(user.BirthDate.Length(), 209u);  // up to the end of the record
+  EXPECT_EQ(user.BirthDate.View().substr(0, 8), "03/14/62");
+}
+
+TEST(UserRecord, ControlBytesBecomeQuestionMarks) {
+  EXPECT_EQ(PrintableText("A\x1b[2J\x10\x0C" "B\x7F").View(), "A?[2J??B?");
+  EXPECT_EQ(PrintableText("Jos\x82 \xDB").View(), "Jos\x82 \xDB");  // CP437 text stays
+}
+
+TEST(ScanUsers, ReadsEveryRecordOfALargeFile) {
+  TestDir dir;
+  recording::Reset();
+  recording::today = {2026, 12, 16, 3};
+  // 40,000 records: more than a 16-bit record number can count.
+  std::string users;
+  users.reserve(40000 * 315);
+  for (int i = 0; i < 40000; ++i) {
+    bool listed = i == 5 || i == 32767 || i == 32768 || i == 39999;
+    users += UserRecordBytes("User " + std::to_string(i), listed ? "12/01/70" : "11/30/70");
+  }
+  WriteFileBytes("sfusers.dat", users);
+  Configuration = {"bull", "Board", "."};
+  ASSERT_EQ(Generate(), 0);
+  const std::string plain = ReadFileBytes("bull.bbs");
+  for (const char* name : {"User 5 ", "User 32767 ", "User 32768 ", "User 39999 "}) {
+    EXPECT_EQ(CountLines(plain, std::string(name) + "- Was born on 12/01\r\n"), 1) << name;
+  }
+  EXPECT_EQ(CountLines(plain, "Was born on"), 4);
+}
+
+TEST(ScanUsers, MatchesTheMonthExactly) {
+  TestDir dir;
+  recording::Reset();
+  recording::today = {2027, 1, 5, 2};
+  WriteFileBytes("SFUSERS.DAT", UserRecordBytes("One", "1/12/70") +  // no leading zero
+                                    UserRecordBytes("Two", "01") +  // shown as far as it goes
+                                    UserRecordBytes("Three", "0") + UserRecordBytes("Four", "") +
+                                    UserRecordBytes("Five", "01/31/99") + "short tail");
+  Configuration = {"b", "", "."};
+  ASSERT_EQ(Generate(), 0);
+  const std::string plain = ReadFileBytes("b.bbs");
+  EXPECT_EQ(CountLines(plain, "Was born on"), 2);
+  EXPECT_EQ(CountLines(plain, "                 Two - Was born on 01\r\n"), 1);
+  EXPECT_EQ(CountLines(plain, "                Five - Was born on 01/31\r\n"), 1);
+  EXPECT_TRUE(recording::EventsOf("line").empty());  // no "saying no bdays"
+}
+
+TEST(ScanUsers, AMissingUserFileKeepsYesterdaysBulletins) {
+  TestDir dir;
+  recording::Reset();
+  WriteFileBytes("b.clr", "yesterday clr");
+  WriteFileBytes("b.bbs", "yesterday bbs");
+  const struct {
+    const char* workDir;
+    int status;
+  } cases[] = {{".", 2}, {"nowhere", 3}};
+  for (const auto& c : cases) {
+    Configuration = {"b", "", c.workDir};
+    EXPECT_EQ(Generate(), c.status);
+    EXPECT_EQ(ReadFileBytes("b.clr"), "yesterday clr");
+    EXPECT_EQ(ReadFileBytes("b.bbs"), "yesterday bbs");
+    EXPECT_EQ(ListDirectory("."), "b.bbs b.clr");
+  }
+}

@@ -1,0 +1,286 @@
+// Console and system services on a POSIX host.
+//
+// The console is standard error and the keyboard standard input. On a
+// terminal the screen operations become ANSI sequences and CP437 is shown as
+// UTF-8; elsewhere only the text and its line ends are written, so a run from
+// cron still leaves a readable log. The keyboard is put in raw mode only
+// while a line is being read, and the terminal is restored on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "support/console.h"
+#include "support/cp437.h"
+#include "support/files.h"
+#include "support/keyboard.h"
+
+namespace {
+
+constexpr int kKeyboard = STDIN_FILENO;
+constexpr int kConsole = STDERR_FILENO;
+
+bool consoleIsTerminal = false;
+bool stdoutIsTerminal = false;
+bool keyboardIsTerminal = false;
+bool colourChanged = false;
+bool speakerWorks = false;  // a Linux virtual console sounds real tones
+
+termios savedTerminal{};
+volatile sig_atomic_t rawMode = 0;
+volatile sig_atomic_t breakPending = 0;
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody is reading: the message has nowhere to go
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void WriteConsoleBytes(std::string_view text) {
+  WriteAll(kConsole, consoleIsTerminal ? Cp437ToUtf8(text) : std::string(text));
+}
+
+void RestoreTerminal() {
+  if (rawMode) {
+    tcsetattr(kKeyboard, TCSAFLUSH, &savedTerminal);
+    rawMode = 0;
+  }
+}
+
+void OnBreak(int) { breakPending = 1; }
+
+// A termination signal: leave no temporary file and no raw terminal behind,
+// then die of the signal as usual.
+void OnTerminate(int signalNumber) {
+  DiscardUncommittedFiles();
+  if (rawMode) tcsetattr(kKeyboard, TCSAFLUSH, &savedTerminal);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+void InstallHandler(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns to see the break
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// The foreground colour as an SGR code: DOS order is blue-green-red, ANSI's
+// is red-green-blue, and colours 8-15 are the bright ones.
+int AnsiForeground(int colour) {
+  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  colour &= 0x0F;
+  return (colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7];
+}
+
+}  // namespace
+
+void InitConsole() {
+  consoleIsTerminal = isatty(kConsole);
+  stdoutIsTerminal = isatty(STDOUT_FILENO);
+  keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
+  InstallHandler(SIGINT, OnBreak);
+  InstallHandler(SIGTERM, OnTerminate);
+  InstallHandler(SIGHUP, OnTerminate);
+  // A full pipe or a file-size limit must come back as a failed write.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+#ifdef __linux__
+  speakerWorks = consoleIsTerminal && ioctl(kConsole, KIOCSOUND, 0) == 0;
+#endif
+}
+
+void CheckBreak() {
+  if (!breakPending) return;
+  breakPending = 0;
+  RestoreTerminal();
+  WriteConsoleBytes("^C\r\n");
+  EndRun(255);
+}
+
+void ConsoleWrite(std::string_view text) {
+  CheckBreak();
+  WriteConsoleBytes(text);
+}
+
+void ConsoleWriteLine(std::string_view text) {
+  CheckBreak();
+  WriteConsoleBytes(std::string(text) + "\r\n");
+}
+
+void ClearScreen() {
+  CheckBreak();
+  if (consoleIsTerminal) WriteAll(kConsole, "\x1b[2J\x1b[H");
+}
+
+void MoveCursor(int column, int row) {
+  CheckBreak();
+  if (!consoleIsTerminal || column < 1 || column > 80 || row < 1 || row > 25) return;
+  WriteAll(kConsole, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void SetTextColour(int colour) {
+  CheckBreak();
+  if (!consoleIsTerminal) return;
+  WriteAll(kConsole, "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+  colourChanged = true;
+}
+
+void StartTone(int hertz) {
+  CheckBreak();
+  if (!consoleIsTerminal || hertz <= 0) return;
+#ifdef __linux__
+  if (speakerWorks) {
+    ioctl(kConsole, KIOCSOUND, 1193180 / hertz);
+    return;
+  }
+#endif
+  WriteAll(kConsole, "\a");
+}
+
+void Wait(int milliseconds) {
+  timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+void StopTone() {
+  CheckBreak();
+#ifdef __linux__
+  if (speakerWorks) ioctl(kConsole, KIOCSOUND, 0);
+#endif
+}
+
+void StdOutWriteLine(std::string_view bytes) {
+  std::string line = stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes);
+  line += "\r\n";
+  WriteAll(STDOUT_FILENO, line);
+}
+
+SystemDate ReadSystemDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {static_cast<std::uint16_t>(local.tm_year + 1900), local.tm_mon + 1, local.tm_mday,
+          local.tm_wday};
+}
+
+[[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
+  RestoreTerminal();
+  WriteAll(kConsole, "morvane: " + std::string(plainWords) + "\r\n");
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
+                CallSiteSegment(site), static_cast<unsigned>(site.line()) & 0xFFFF);
+  WriteAll(STDOUT_FILENO, std::string(report) + "\r\n");
+  EndRun(number);
+}
+
+[[noreturn]] void EndRun(int status) {
+  DiscardUncommittedFiles();
+  RestoreTerminal();
+  if (consoleIsTerminal && colourChanged) WriteAll(kConsole, "\x1b[0m");
+  std::exit(status);
+}
+
+// ---- The keyboard ----------------------------------------------------------
+
+namespace {
+
+// Raw mode as linenoise sets it: no echo, no line buffering, no signals from
+// the keys (Ctrl-C arrives as byte 0x03), output passed as written.
+void EnableRawMode() {
+  if (!keyboardIsTerminal || rawMode) return;
+  termios raw = savedTerminal;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(kKeyboard, TCSAFLUSH, &raw) == 0) rawMode = 1;
+}
+
+// One byte of keyboard input; -1 at the end of input, -2 when `timeoutMs`
+// (if not negative) ran out first.
+int ReadKeyboardByte(int timeoutMs) {
+  for (;;) {
+    CheckBreak();
+    if (timeoutMs >= 0) {
+      pollfd ready{kKeyboard, POLLIN, 0};
+      int n = poll(&ready, 1, timeoutMs);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) return -2;
+    }
+    unsigned char byte = 0;
+    ssize_t n = read(kKeyboard, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    return byte;
+  }
+}
+
+}  // namespace
+
+ShortString<> ReadConsoleLine() {
+  CheckBreak();
+  EnableRawMode();
+  // On a terminal an Esc alone is told from the start of a key sequence by
+  // the pause after it; in a byte stream nothing follows a bare Esc that
+  // could start one.
+  const int escapeTimeoutMs = keyboardIsTerminal ? 50 : -1;
+  static KeyDecoder decoder;  // keeps a pushed-back byte and CR LF pairing between lines
+  ShortString<> line;
+  for (;;) {
+    Key key = decoder.Next([&](bool afterEscape) {
+      return ReadKeyboardByte(afterEscape ? escapeTimeoutMs : -1);
+    });
+    switch (key.name) {
+      case KeyName::kCharacter:
+        if (line.Length() < kMaxConsoleLine) {
+          line.Append(key.character);
+          if (consoleIsTerminal) WriteConsoleBytes(std::string_view(&key.character, 1));
+        }
+        break;
+      case KeyName::kBackspace:
+        if (!line.Empty()) {
+          line.Assign(line.View().substr(0, line.Length() - 1));
+          if (consoleIsTerminal) WriteAll(kConsole, "\b \b");
+        }
+        break;
+      case KeyName::kEscape:
+        if (consoleIsTerminal) {
+          for (std::size_t i = 0; i < line.Length(); ++i) WriteAll(kConsole, "\b \b");
+        }
+        line.Assign("");
+        break;
+      case KeyName::kEnter:
+        RestoreTerminal();
+        // Off a terminal nothing was echoed while typing: show the answer.
+        WriteConsoleBytes(consoleIsTerminal ? std::string("\r\n")
+                                            : std::string(line.View()) + "\r\n");
+        return line;
+      case KeyName::kBreak:
+      case KeyName::kEndOfInput:
+        breakPending = 1;
+        CheckBreak();
+        break;
+      case KeyName::kIgnored:
+        break;
+    }
+  }
+}

@@ -1,0 +1,87 @@
+// File services on DOS paths: text files, record files and the directory
+// search. Every operation checks its own result; a failure ends the run with
+// the run-time error report (console.h), so callers never see an error code.
+//
+// Files are written under a temporary name beside their target and only take
+// the target's place on CommitTextFile, so a failed run never leaves a
+// half-written file where a reader would find it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/console.h"
+#include "support/short_string.h"
+
+struct TextFile {
+  int descriptor = -1;
+  std::string hostPath;  // the file's own name on this host
+  std::string tempPath;  // where it is written until committed; empty when reading
+  std::array<char, 8192> buffer{};
+  std::size_t start = 0;  // reading: next unread byte
+  std::size_t used = 0;   // bytes held in buffer
+  bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
+};
+
+// Creates the file for writing, replacing any existing one when committed.
+// A read-only target (owner-write bit off) or a directory fails with error 5.
+void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::current());
+// Writes bytes unchanged.
+void WriteText(TextFile& file, std::string_view bytes, CallSite site = CallSite::current());
+// Writes bytes and CR LF.
+void WriteLine(TextFile& file, std::string_view bytes, CallSite site = CallSite::current());
+// Writes out the buffer and closes the file; it stays under its temporary name.
+void CloseTextFile(TextFile& file, CallSite site = CallSite::current());
+// Moves a closed file into its target's place.
+void CommitTextFile(TextFile& file, CallSite site = CallSite::current());
+
+// Opens an existing file for reading.
+void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::current());
+// Reads one line: the bytes up to the next CR or LF, of which the first 255
+// are kept; a CR LF pair counts as one line end. 0x1A or the physical end
+// ends the file, and a line read there is empty.
+ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::current());
+
+// A file of fixed-size records, read ahead in large blocks.
+struct RecordFile {
+  static constexpr std::size_t kBufferBytes = 1 << 17;
+  int descriptor = -1;
+  std::string hostPath;
+  std::size_t recordLength = 0;
+  std::uint64_t recordCount = 0;
+  std::uint64_t position = 0;     // next record to read
+  std::uint64_t bufferFirst = 0;  // record number of buffer[0]
+  std::size_t bufferRecords = 0;  // whole records held in buffer
+  std::array<char, kBufferBytes> buffer{};
+};
+
+// Opens an existing file of records of `recordLength` bytes (at most
+// RecordFile::kBufferBytes); the record count is the size divided by the
+// length, rounded down.
+void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
+                    CallSite site = CallSite::current());
+std::uint64_t RecordCount(const RecordFile& file);
+void SeekRecord(RecordFile& file, std::uint64_t record);
+// Reads the record at the current position into `record` (recordLength
+// bytes) and moves on. Fewer bytes than a whole record is error 100.
+void ReadRecord(RecordFile& file, char* record, CallSite site = CallSite::current());
+
+// Directory entry kinds, as in a DOS attribute mask.
+enum : unsigned {
+  kReadOnlyEntry = 0x01,
+  kHiddenEntry = 0x02,
+  kSystemEntry = 0x04,
+  kVolumeLabel = 0x08,
+  kDirectoryEntry = 0x10,
+  kArchiveEntry = 0x20,
+};
+
+// True when an entry of that name exists and is of a kind the mask admits.
+// Plain files always count; directories only with kDirectoryEntry.
+bool FindEntry(std::string_view dosName, unsigned attributeMask);
+
+// Removes every file still under its temporary name. Safe in a signal handler.
+void DiscardUncommittedFiles();

@@ -1,0 +1,64 @@
+#include "support/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Decodes a byte stream into a readable list of keys: printable characters
+// as themselves (CP437 as \xNN), the others by name in angle brackets.
+std::string Decode(const std::string& input) {
+  std::size_t next = 0;
+  KeyDecoder decoder;
+  auto source = [&](bool afterEscape) -> int {
+    if (next == input.size()) return afterEscape ? -2 : -1;  // a pause, then the end
+    return static_cast<unsigned char>(input[next++]);
+  };
+  std::string keys;
+  for (;;) {
+    Key key = decoder.Next(source);
+    switch (key.name) {
+      case KeyName::kCharacter:
+        if (static_cast<unsigned char>(key.character) >= 0x80) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(key.character));
+          keys += hex;
+        } else {
+          keys += key.character;
+        }
+        break;
+      case KeyName::kBackspace: keys += "<bs>"; break;
+      case KeyName::kEscape: keys += "<esc>"; break;
+      case KeyName::kEnter: keys += "<enter>"; break;
+      case KeyName::kBreak: keys += "<break>"; break;
+      case KeyName::kIgnored: keys += "<ignored>"; break;
+      case KeyName::kEndOfInput: return keys + "<end>";
+    }
+  }
+}
+
+}  // namespace
+
+TEST(KeyDecoder, NamesEveryKind) {
+  const struct {
+    std::string input;
+    std::string keys;
+  } cases[] = {
+      {"ab\r", "ab<enter><end>"},
+      {"a\nb\r\nc\n\r", "a<enter>b<enter>c<enter><enter><end>"},  // CR LF is one Enter
+      {"\r\n\r\n", "<enter><enter><end>"},
+      {"x\x08y\x7F", "x<bs>y<bs><end>"},
+      {"\x03", "<break><end>"},
+      {"ab\x1b", "ab<esc><end>"},                  // a bare Esc at the end
+      {"a\x1b" "b", "a<esc>b<end>"},              // Esc then a letter
+      {"\x1b[A\x1b[1;5C\x1bOP", "<ignored><ignored><ignored><end>"},  // cursor and F1 keys
+      {"\x1b\x1b[D", "<esc><ignored><end>"},
+      {"caf\xC3\xA9", "caf\\x82<end>"},           // é is CP437 0x82
+      {"\xE2\x95\x90", "\\xCD<end>"},             // ═
+      {"\xE2\x82\xAC", "<ignored><end>"},         // € has no CP437 form
+      {"\xC3" "a", "<ignored>a<end>"},            // a broken sequence
+      {"\xFF\x01\t", "<ignored><ignored><ignored><end>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.input;
+}

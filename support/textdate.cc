@@ -1,0 +1,55 @@
+#include "support/textdate.h"
+
+#include <string>
+
+#include "support/console.h"
+
+ShortString<> LeftPart(const ShortString<>& s, int n) {
+  if (n <= 0) return {};
+  return ShortString<>(s.View().substr(0, static_cast<std::size_t>(n)));
+}
+
+ShortString<> RightAlign(const ShortString<>& s, std::uint8_t width, char fill) {
+  if (s.Length() > width) return ShortString<>(s.View().substr(0, width));
+  ShortString<> result(std::string(width - s.Length(), fill));
+  result.Append(s.View());
+  return result;
+}
+
+void FormatDate(std::int16_t day, std::int16_t month, std::int16_t year, ShortString<>& result,
+                bool leadingZeros, bool shortYear, char separator, int order) {
+  ShortString<2> d(std::to_string(day));
+  ShortString<2> m(std::to_string(month));
+  ShortString<4> y(std::to_string(year));
+  if (leadingZeros) {
+    if (day < 10) d = ShortString<2>("0" + std::string(d.View()));
+    if (month < 10) m = ShortString<2>("0" + std::string(m.View()));
+  }
+  if (shortYear && y.Length() >= 4) y = ShortString<4>(y.View().substr(2, 2));
+
+  auto join = [separator](std::string_view a, std::string_view b, std::string_view c) {
+    ShortString<> joined(a);
+    joined.Append(separator);
+    joined.Append(b);
+    joined.Append(separator);
+    joined.Append(c);
+    return joined;
+  };
+  switch (order) {
+    case 1: result = join(m.View(), d.View(), y.View()); break;
+    case 2: result = join(d.View(), m.View(), y.View()); break;
+    case 3: result = join(y.View(), m.View(), d.View()); break;
+    case 4: result = join(y.View(), d.View(), m.View()); break;
+    case 5: result = join(d.View(), y.View(), m.View()); break;
+    case 6: result = join(m.View(), y.View(), d.View()); break;
+    default: break;
+  }
+}
+
+ShortString<> TodayString() {
+  SystemDate today = ReadSystemDate();
+  ShortString<> result;
+  FormatDate(static_cast<std::int16_t>(today.Day), static_cast<std::int16_t>(today.Month),
+             static_cast<std::int16_t>(today.Year), result, true, false, '-', 1);
+  return result;
+}
