@@ -4,6 +4,17 @@
 
 #include "support/console.h"
 
+namespace {
+
+// "0" followed by the text, kept to two characters.
+ShortString<2> ZeroFirst(const ShortString<2>& text) {
+  ShortString<2> padded("0");
+  padded.Append(text.View());
+  return padded;
+}
+
+}  // namespace
+
 ShortString<> LeftPart(const ShortString<>& s, int n) {
   if (n <= 0) return {};
   return ShortString<>(s.View().substr(0, static_cast<std::size_t>(n)));
@@ -22,8 +33,8 @@ void FormatDate(std::int16_t day, std::int16_t month, std::int16_t year, ShortSt
   ShortString<2> m(std::to_string(month));
   ShortString<4> y(std::to_string(year));
   if (leadingZeros) {
-    if (day < 10) d = ShortString<2>("0" + std::string(d.View()));
-    if (month < 10) m = ShortString<2>("0" + std::string(m.View()));
+    if (day < 10) d = ZeroFirst(d);
+    if (month < 10) m = ZeroFirst(m);
   }
   if (shortYear && y.Length() >= 4) y = ShortString<4>(y.View().substr(2, 2));
 

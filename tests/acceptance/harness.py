@@ -1,0 +1,151 @@
+"""Runs the real morvane binary: redirected in a temporary directory, or in
+an 80x25 pseudo-terminal whose screen is rebuilt cell by cell with pyte."""
+
+import os
+import pty
+import select
+import shutil
+import struct
+import fcntl
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+import pyte
+
+MORVANE = os.environ["MORVANE"]
+
+
+def command(args, date):
+    """The command line, under faketime when a date ('1995-03-06') is given."""
+    cmd = [MORVANE, *args]
+    if date:
+        cmd = ["faketime", date + " 12:00:00", *cmd]
+    return cmd
+
+
+class TempDirTest(unittest.TestCase):
+    """Each test gets a fresh directory to run the program in."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="morvane-acceptance-")
+        self.addCleanup(self._remove)
+
+    def _remove(self):
+        # Read-only fixtures must become writable again to be removed.
+        for root, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                if not os.path.islink(os.path.join(root, name)):
+                    os.chmod(os.path.join(root, name), 0o755)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def write(self, name, data):
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def listing(self, sub=""):
+        return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
+
+    def run_morvane(self, *args, date="1995-03-06", stdin=b"", preexec=None):
+        """Runs with stdin, stdout and stderr redirected; returns the result."""
+        return subprocess.run(command(args, date), cwd=self.dir, input=stdin,
+                              capture_output=True, timeout=60, preexec_fn=preexec)
+
+
+class AnsiSysScreen(pyte.Screen):
+    """pyte's screen with the two ANSI.SYS sequences it lacks: ESC[s saves
+    the cursor position and ESC[u restores it (the position only)."""
+
+    def save_position(self, *args, **kwargs):
+        self.saved_position = (self.cursor.x, self.cursor.y)
+
+    def restore_position(self, *args, **kwargs):
+        x, y = getattr(self, "saved_position", (0, 0))
+        self.cursor.x, self.cursor.y = x, y
+
+
+class AnsiSysStream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, s="save_position", u="restore_position")
+
+
+# pyte's colour names in DOS order; bold makes colours 8-15.
+DOS_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
+
+
+def render(data, columns=80, rows=25):
+    screen = AnsiSysScreen(columns, rows)
+    AnsiSysStream(screen).feed(data)
+    return screen
+
+
+def text_at(screen, row, column, length):
+    """Characters of a 1-based row from a 1-based column."""
+    line = screen.buffer[row - 1]
+    return "".join(line[column - 1 + i].data for i in range(length))
+
+
+def colour_at(screen, row, column):
+    """The DOS colour 0-15 of a cell's character, or 'default'."""
+    cell = screen.buffer[row - 1][column - 1]
+    if cell.fg == "default":
+        return "default"
+    return DOS_COLOURS.index(cell.fg) + (8 if cell.bold else 0)
+
+
+class Terminal:
+    """The program in an 80x25 pseudo-terminal: stdin, stdout and stderr."""
+
+    def __init__(self, args, cwd, date="1995-03-06"):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.slave_settings = termios.tcgetattr(slave)
+        self.slave = slave
+        self.process = subprocess.Popen(command(args, date), cwd=cwd, stdin=slave,
+                                        stdout=slave, stderr=slave, start_new_session=True)
+        self.output = b""
+
+    def _pump(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:
+            return False
+        self.output += chunk
+        return bool(chunk)
+
+    def expect(self, text, timeout=10):
+        """Waits until the output holds `text` (bytes)."""
+        end = time.time() + timeout
+        while text not in self.output:
+            if time.time() > end:
+                raise AssertionError(f"{text!r} never came; got {self.output[-300:]!r}")
+            self._pump(0.05)
+
+    def send(self, data, pause=0.15):
+        os.write(self.master, data)
+        time.sleep(pause)  # lets the editor tell a bare Esc from a sequence
+
+    def finish(self, timeout=20):
+        """Waits for the exit, takes the rest of the output; returns the status."""
+        status = self.process.wait(timeout=timeout)
+        while self._pump(0.2):
+            pass
+        self.terminal_settings_after = termios.tcgetattr(self.slave)
+        os.close(self.slave)
+        os.close(self.master)
+        return status
+
+    def screen(self):
+        return render(self.output)
