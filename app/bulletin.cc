@@ -27,7 +27,9 @@ constexpr std::string_view PageMarker = "\x10";
 
 // Box-drawing characters of code page 437.
 constexpr char kDouble = '\xCD';  // the horizontal double line
-std::string DoubleLine(std::size_t count) { return std::string(count, kDouble); }
+std::string DoubleLine(std::size_t count) {
+  return std::string(count, kDouble);
+}
 
 void WriteColourHeader() {
   TextFile& f = ColourBulletin;

@@ -47,8 +47,8 @@ TEST(Bulletin, PageMarkersFollowEachScreenful) {
     int entries;
     const char* markers;  // the last one is the footer's
   } cases[] = {
-      {0, "-1 "}, {16, "15 "}, {17, "16 16 "}, {22, "16 21 "}, {38, "16 37 "},
-      {39, "16 38 38 "}, {61, "16 38 60 60 "},
+      {0, "-1 "},     {16, "15 "},       {17, "16 16 "},       {22, "16 21 "},
+      {38, "16 37 "}, {39, "16 38 38 "}, {61, "16 38 60 60 "},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(WriteBulletins(c.entries), 0);

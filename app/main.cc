@@ -2,4 +2,6 @@
 #include "app/startup.h"
 #include "support/console.h"
 
-int main(int argc, char** argv) { EndRun(RunMorvane(argc, argv)); }
+int main(int argc, char** argv) {
+  EndRun(RunMorvane(argc, argv));
+}

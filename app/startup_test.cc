@@ -31,18 +31,35 @@ TEST(Startup, MissingConfigurationNoticeInOrder) {
   recording::Reset();
   EXPECT_EQ(RunProgram({}), 0);
   std::vector<std::string> expected = {"init"};
-  for (std::size_t i = 0; i < 21; ++i) expected.push_back("stdout " + std::string(StartupBanner[i]));
-  expected.insert(expected.end(), {
-      "write Today is ", "write Monday", "line , 3/6/1995",
-      "tone 800", "wait 150", "tone 600", "wait 100", "stop",
-      "tone 800", "wait 150", "tone 600", "wait 100", "stop",
-      "clear",
-      "move 2,10", "colour 12", "line \xFE",
-      "move 3,10", "colour 15", "line MORVANE.CFG was not found!",
-      "move 2,11", "line Please run this program with a command line of MORVANE /C ",
-      "line To create/edit your configurations file!",
-      "move 2,25",
-  });
+  for (std::size_t i = 0; i < 21; ++i)
+    expected.push_back("stdout " + std::string(StartupBanner[i]));
+  expected.insert(expected.end(),
+                  {
+                      "write Today is ",
+                      "write Monday",
+                      "line , 3/6/1995",
+                      "tone 800",
+                      "wait 150",
+                      "tone 600",
+                      "wait 100",
+                      "stop",
+                      "tone 800",
+                      "wait 150",
+                      "tone 600",
+                      "wait 100",
+                      "stop",
+                      "clear",
+                      "move 2,10",
+                      "colour 12",
+                      "line \xFE",
+                      "move 3,10",
+                      "colour 15",
+                      "line MORVANE.CFG was not found!",
+                      "move 2,11",
+                      "line Please run this program with a command line of MORVANE /C ",
+                      "line To create/edit your configurations file!",
+                      "move 2,25",
+                  });
   EXPECT_EQ(recording::events, expected);
 }
 

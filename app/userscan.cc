@@ -37,7 +37,9 @@ ShortString<> PrintableText(const ShortString<>& text) {
   return result;
 }
 
-void ComputeCurrentMonth() { CurrentMonth = LeftPart(TodayString(), 2); }
+void ComputeCurrentMonth() {
+  CurrentMonth = LeftPart(TodayString(), 2);
+}
 
 void ScanUsers() {
   // A path is built in full, never cut to a string's capacity.

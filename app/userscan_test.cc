@@ -49,7 +49,10 @@ TEST(UserRecord, LengthBytesStayInsideTheRecord) {
 }
 
 TEST(UserRecord, ControlBytesBecomeQuestionMarks) {
-  EXPECT_EQ(PrintableText("A\x1b[2J\x10\x0C" "B\x7F").View(), "A?[2J??B?");
+  EXPECT_EQ(PrintableText("A\x1b[2J\x10\x0C"
+                          "B\x7F")
+                .View(),
+            "A?[2J??B?");
   EXPECT_EQ(PrintableText("Jos\x82 \xDB").View(), "Jos\x82 \xDB");  // CP437 text stays
 }
 
@@ -79,7 +82,7 @@ TEST(ScanUsers, MatchesTheMonthExactly) {
   recording::Reset();
   recording::today = {2027, 1, 5, 2};
   WriteFileBytes("SFUSERS.DAT", UserRecordBytes("One", "1/12/70") +  // no leading zero
-                                    UserRecordBytes("Two", "01") +  // shown as far as it goes
+                                    UserRecordBytes("Two", "01") +   // shown as far as it goes
                                     UserRecordBytes("Three", "0") + UserRecordBytes("Four", "") +
                                     UserRecordBytes("Five", "01/31/99") + "short tail");
   Configuration = {"b", "", "."};

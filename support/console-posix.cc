@@ -61,7 +61,9 @@ void RestoreTerminal() {
   }
 }
 
-void OnBreak(int) { breakPending = 1; }
+void OnBreak(int) {
+  breakPending = 1;
+}
 
 // A termination signal: leave no temporary file and no raw terminal behind,
 // then die of the signal as usual.
@@ -246,9 +248,8 @@ ShortString<> ReadConsoleLine() {
   static KeyDecoder decoder;  // keeps a pushed-back byte and CR LF pairing between lines
   ShortString<> line;
   for (;;) {
-    Key key = decoder.Next([&](bool afterEscape) {
-      return ReadKeyboardByte(afterEscape ? escapeTimeoutMs : -1);
-    });
+    Key key = decoder.Next(
+        [&](bool afterEscape) { return ReadKeyboardByte(afterEscape ? escapeTimeoutMs : -1); });
     switch (key.name) {
       case KeyName::kCharacter:
         if (line.Length() < kMaxConsoleLine) {

@@ -264,9 +264,13 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
   posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-std::uint64_t RecordCount(const RecordFile& file) { return file.recordCount; }
+std::uint64_t RecordCount(const RecordFile& file) {
+  return file.recordCount;
+}
 
-void SeekRecord(RecordFile& file, std::uint64_t record) { file.position = record; }
+void SeekRecord(RecordFile& file, std::uint64_t record) {
+  file.position = record;
+}
 
 void ReadRecord(RecordFile& file, char* record, CallSite site) {
   CheckBreak();

@@ -25,9 +25,9 @@ TEST(HostPath, MapsDosPaths) {
       {"\\sfusers.dat", "/sfusers.dat"},
       {"SF\\WORK\\sfusers.dat", "SF/Work/SFUSERS.DAT"},  // any case, name by name
       {"sf/work/SFUSERS.DAT", "SF/Work/SFUSERS.DAT"},
-      {"c:sf\\work", "SF/Work"},                        // drive letter without a root
+      {"c:sf\\work", "SF/Work"},                           // drive letter without a root
       {"SF\\WORK\\\\sfusers.dat", "SF/Work/SFUSERS.DAT"},  // doubled separator
-      {"SF\\Work\\new.clr", "SF/Work/new.clr"},         // no match: the case given
+      {"SF\\Work\\new.clr", "SF/Work/new.clr"},            // no match: the case given
       {"SF\\NoSuch\\File.DAT", "SF/NoSuch/File.DAT"},
       {"display\\bullet2.clr", "display/bullet2.clr"},  // an exact match wins
       {"display\\Bullet2.CLR", "display/BULLET2.clr"},  // else the first by byte order

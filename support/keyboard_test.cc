@@ -28,12 +28,23 @@ std::string Decode(const std::string& input) {
           keys += key.character;
         }
         break;
-      case KeyName::kBackspace: keys += "<bs>"; break;
-      case KeyName::kEscape: keys += "<esc>"; break;
-      case KeyName::kEnter: keys += "<enter>"; break;
-      case KeyName::kBreak: keys += "<break>"; break;
-      case KeyName::kIgnored: keys += "<ignored>"; break;
-      case KeyName::kEndOfInput: return keys + "<end>";
+      case KeyName::kBackspace:
+        keys += "<bs>";
+        break;
+      case KeyName::kEscape:
+        keys += "<esc>";
+        break;
+      case KeyName::kEnter:
+        keys += "<enter>";
+        break;
+      case KeyName::kBreak:
+        keys += "<break>";
+        break;
+      case KeyName::kIgnored:
+        keys += "<ignored>";
+        break;
+      case KeyName::kEndOfInput:
+        return keys + "<end>";
     }
   }
 }
@@ -50,14 +61,18 @@ TEST(KeyDecoder, NamesEveryKind) {
       {"\r\n\r\n", "<enter><enter><end>"},
       {"x\x08y\x7F", "x<bs>y<bs><end>"},
       {"\x03", "<break><end>"},
-      {"ab\x1b", "ab<esc><end>"},                  // a bare Esc at the end
-      {"a\x1b" "b", "a<esc>b<end>"},              // Esc then a letter
+      {"ab\x1b", "ab<esc><end>"},  // a bare Esc at the end
+      {"a\x1b"
+       "b",
+       "a<esc>b<end>"},                                               // Esc then a letter
       {"\x1b[A\x1b[1;5C\x1bOP", "<ignored><ignored><ignored><end>"},  // cursor and F1 keys
       {"\x1b\x1b[D", "<esc><ignored><end>"},
-      {"caf\xC3\xA9", "caf\\x82<end>"},           // é is CP437 0x82
-      {"\xE2\x95\x90", "\\xCD<end>"},             // ═
-      {"\xE2\x82\xAC", "<ignored><end>"},         // € has no CP437 form
-      {"\xC3" "a", "<ignored>a<end>"},            // a broken sequence
+      {"caf\xC3\xA9", "caf\\x82<end>"},    // é is CP437 0x82
+      {"\xE2\x95\x90", "\\xCD<end>"},      // ═
+      {"\xE2\x82\xAC", "<ignored><end>"},  // € has no CP437 form
+      {"\xC3"
+       "a",
+       "<ignored>a<end>"},  // a broken sequence
       {"\xFF\x01\t", "<ignored><ignored><ignored><end>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.input;

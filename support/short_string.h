@@ -16,7 +16,7 @@ class ShortString {
  public:
   constexpr ShortString() = default;
   constexpr ShortString(std::string_view text) { Assign(text); }  // NOLINT: truncating on purpose
-  ShortString(const std::string& text) : ShortString(std::string_view(text)) {}  // NOLINT
+  ShortString(const std::string& text) : ShortString(std::string_view(text)) {}     // NOLINT
   constexpr ShortString(const char* text) : ShortString(std::string_view(text)) {}  // NOLINT
   template <std::size_t Other>
   constexpr ShortString(const ShortString<Other>& other)  // NOLINT: truncating on purpose

@@ -47,13 +47,26 @@ void FormatDate(std::int16_t day, std::int16_t month, std::int16_t year, ShortSt
     return joined;
   };
   switch (order) {
-    case 1: result = join(m.View(), d.View(), y.View()); break;
-    case 2: result = join(d.View(), m.View(), y.View()); break;
-    case 3: result = join(y.View(), m.View(), d.View()); break;
-    case 4: result = join(y.View(), d.View(), m.View()); break;
-    case 5: result = join(d.View(), y.View(), m.View()); break;
-    case 6: result = join(m.View(), y.View(), d.View()); break;
-    default: break;
+    case 1:
+      result = join(m.View(), d.View(), y.View());
+      break;
+    case 2:
+      result = join(d.View(), m.View(), y.View());
+      break;
+    case 3:
+      result = join(y.View(), m.View(), d.View());
+      break;
+    case 4:
+      result = join(y.View(), d.View(), m.View());
+      break;
+    case 5:
+      result = join(d.View(), y.View(), m.View());
+      break;
+    case 6:
+      result = join(m.View(), y.View(), d.View());
+      break;
+    default:
+      break;
   }
 }
 

@@ -29,19 +29,39 @@ std::vector<std::string> EventsOf(const std::string& kind) {
 
 using recording::events;
 
-void InitConsole() { events.push_back("init"); }
-void ConsoleWrite(std::string_view text) { events.push_back("write " + std::string(text)); }
-void ConsoleWriteLine(std::string_view text) { events.push_back("line " + std::string(text)); }
-void ClearScreen() { events.push_back("clear"); }
+void InitConsole() {
+  events.push_back("init");
+}
+void ConsoleWrite(std::string_view text) {
+  events.push_back("write " + std::string(text));
+}
+void ConsoleWriteLine(std::string_view text) {
+  events.push_back("line " + std::string(text));
+}
+void ClearScreen() {
+  events.push_back("clear");
+}
 void MoveCursor(int column, int row) {
   events.push_back("move " + std::to_string(column) + "," + std::to_string(row));
 }
-void SetTextColour(int colour) { events.push_back("colour " + std::to_string(colour)); }
-void StartTone(int hertz) { events.push_back("tone " + std::to_string(hertz)); }
-void Wait(int milliseconds) { events.push_back("wait " + std::to_string(milliseconds)); }
-void StopTone() { events.push_back("stop"); }
-void StdOutWriteLine(std::string_view bytes) { events.push_back("stdout " + std::string(bytes)); }
-SystemDate ReadSystemDate() { return recording::today; }
+void SetTextColour(int colour) {
+  events.push_back("colour " + std::to_string(colour));
+}
+void StartTone(int hertz) {
+  events.push_back("tone " + std::to_string(hertz));
+}
+void Wait(int milliseconds) {
+  events.push_back("wait " + std::to_string(milliseconds));
+}
+void StopTone() {
+  events.push_back("stop");
+}
+void StdOutWriteLine(std::string_view bytes) {
+  events.push_back("stdout " + std::string(bytes));
+}
+SystemDate ReadSystemDate() {
+  return recording::today;
+}
 void CheckBreak() {}
 
 ShortString<> ReadConsoleLine() {

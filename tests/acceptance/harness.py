@@ -56,6 +56,13 @@ class TempDirTest(unittest.TestCase):
     def listing(self, sub=""):
         return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
 
+    def terminal(self, args, date="1995-03-06"):
+        """Starts the program in a pseudo-terminal; it is killed if the test
+        ends while it still runs."""
+        terminal = Terminal(args, self.dir, date)
+        self.addCleanup(terminal.kill)
+        return terminal
+
     def run_morvane(self, *args, date="1995-03-06", stdin=b"", preexec=None):
         """Runs with stdin, stdout and stderr redirected; returns the result."""
         return subprocess.run(command(args, date), cwd=self.dir, input=stdin,
@@ -146,6 +153,11 @@ class Terminal:
         os.close(self.slave)
         os.close(self.master)
         return status
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
 
     def screen(self):
         return render(self.output)

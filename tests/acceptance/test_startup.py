@@ -5,7 +5,7 @@ import re
 import unittest
 
 from expected import BANNER, CRLF
-from harness import TempDirTest, Terminal, colour_at, text_at
+from harness import TempDirTest, colour_at, text_at
 
 NOTICE = (b"\xfe\r\nMORVANE.CFG was not found!\r\n"
           b"Please run this program with a command line of MORVANE /C \r\n"
@@ -64,7 +64,7 @@ class TerminalRun(TempDirTest):
     def test_banner_and_date_line_on_an_80_by_25_screen(self):
         self.write("MORVANE.CFG", b"out\r\nBoard\r\nWORK\r\n")
         self.write("WORK/SFUSERS.DAT", b"")
-        terminal = Terminal([], self.dir, date="2000-01-01")
+        terminal = self.terminal([], date="2000-01-01")
         self.assertEqual(terminal.finish(), 0)
         screen = terminal.screen()
         rows = screen.display
@@ -82,7 +82,7 @@ class TerminalRun(TempDirTest):
         self.assertEqual((screen.cursor.x, screen.cursor.y), (0, 15))  # after "saying no bdays"
 
     def test_missing_configuration_notice(self):
-        terminal = Terminal([], self.dir)
+        terminal = self.terminal([])
         self.assertEqual(terminal.finish(), 0)
         self.assertEqual(terminal.output.count(b"\a"), 4)  # two double tones
         screen = terminal.screen()
