@@ -18,11 +18,26 @@ import pyte
 MORVANE = os.environ["MORVANE"]
 
 
+def _find_libfaketime():
+    for root in ("/usr/lib", "/usr/lib64", "/usr/local/lib"):
+        for folder, _, files in os.walk(root):
+            if "libfaketime.so.1" in files and folder.endswith("faketime"):
+                return os.path.join(folder, "libfaketime.so.1")
+    raise RuntimeError("libfaketime is not installed (Debian package faketime)")
+
+
+LIBFAKETIME = _find_libfaketime()
+
+
 def command(args, date):
-    """The command line, under faketime when a date ('1995-03-06') is given."""
+    """The command line; with a date ('1995-03-06') the clock is set to it
+    through libfaketime, which the program itself knows nothing of. The
+    library is preloaded straight into the program (the faketime wrapper
+    would stand between it and the signals a test sends)."""
     cmd = [MORVANE, *args]
     if date:
-        cmd = ["faketime", date + " 12:00:00", *cmd]
+        cmd = ["env", "LD_PRELOAD=" + LIBFAKETIME, "FAKETIME=@" + date + " 12:00:00",
+               "FAKETIME_DONT_RESET=1", *cmd]
     return cmd
 
 

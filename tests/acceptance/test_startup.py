@@ -2,10 +2,13 @@
 configuration notice, exit statuses and the run-time error report."""
 
 import re
+import signal
+import subprocess
+import time
 import unittest
 
 from expected import BANNER, CRLF
-from harness import TempDirTest, colour_at, text_at
+from harness import TempDirTest, command, colour_at, text_at
 
 NOTICE = (b"\xfe\r\nMORVANE.CFG was not found!\r\n"
           b"Please run this program with a command line of MORVANE /C \r\n"
@@ -57,6 +60,18 @@ class RedirectedRun(TempDirTest):
         self.assertRegex(result.stdout[len(banner):],
                          rb"\ARuntime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n\Z")
         self.assertRegex(result.stderr, rb"cannot open .*Morvane\.Cfg: it is a directory\r\n")
+
+    def test_break_key_ends_the_run_with_255(self):
+        # The notice's tones take half a second; the break lands inside them
+        # and is honoured by the next console operation.
+        process = subprocess.Popen(command([], "1995-03-06"), cwd=self.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        date_line = process.stderr.readline()  # the handler is in place by now
+        time.sleep(0.1)
+        process.send_signal(signal.SIGINT)
+        stdout, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 255)
+        self.assertEqual(date_line + stderr, b"Today is Monday, 3/6/1995\r\n^C\r\n")
 
 
 class TerminalRun(TempDirTest):
