@@ -73,11 +73,19 @@ void OpenBulletins() {
 }
 
 void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
-  const std::string name(RightAlign(userName, 20, ' ').View());
-  const std::string date(shownDate.View());
-  WriteLine(ColourBulletin, "           \x1b[0;36m  " + name +
-                                "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m" + date);
-  WriteLine(PlainBulletin, "            " + name + " - Was born on " + date);
+  const ShortString<> name = RightAlign(userName, 20, ' ');
+  // Each line is well inside a string's 255 characters: 20 for the name and
+  // at most 5 for the date.
+  ShortString<> colour("           \x1b[0;36m  ");
+  colour.Append(name.View());
+  colour.Append("\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m");
+  colour.Append(shownDate.View());
+  WriteLine(ColourBulletin, colour.View());
+  ShortString<> plain("            ");
+  plain.Append(name.View());
+  plain.Append(" - Was born on ");
+  plain.Append(shownDate.View());
+  WriteLine(PlainBulletin, plain.View());
   ++ScreenLines;
   AnyEntry = true;
   if (ScreenLines == 23) {

@@ -1,6 +1,7 @@
 #include "app/userscan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,25 +17,34 @@ namespace {
 constexpr std::size_t kUserNameOffset = 0;
 constexpr std::size_t kBirthDateOffset = 105;
 
-ShortString<> ReadField(const char* record, std::size_t offset, std::size_t room) {
+// A field's characters as stored, kept inside its room in the record.
+std::string_view Field(const char* record, std::size_t offset, std::size_t room) {
   std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(record[offset]), room);
-  return ShortString<>(std::string_view(record + offset + 1, length));
+  return {record + offset + 1, length};
+}
+
+std::string_view UserNameOf(const char* record) {
+  return Field(record, kUserNameOffset, kBirthDateOffset - kUserNameOffset - 1);
+}
+
+std::string_view BirthDateOf(const char* record) {
+  return Field(record, kBirthDateOffset, kUserRecordLength - kBirthDateOffset - 1);
 }
 
 }  // namespace
 
 UserRecord DecodeUserRecord(const char* record) {
-  return {ReadField(record, kUserNameOffset, kBirthDateOffset - kUserNameOffset - 1),
-          ReadField(record, kBirthDateOffset, kUserRecordLength - kBirthDateOffset - 1)};
+  return {UserNameOf(record), BirthDateOf(record)};
 }
 
 ShortString<> PrintableText(const ShortString<>& text) {
-  ShortString<> result;
+  std::array<char, 255> printable;
+  std::size_t length = 0;
   for (char c : text.View()) {
     auto byte = static_cast<unsigned char>(c);
-    result.Append(byte < 0x20 || byte == 0x7F ? '?' : c);
+    printable[length++] = byte < 0x20 || byte == 0x7F ? '?' : c;
   }
-  return result;
+  return ShortString<>(std::string_view(printable.data(), length));
 }
 
 void ComputeCurrentMonth() {
@@ -47,13 +57,14 @@ void ScanUsers() {
   static RecordFile users;  // only read: left for the process exit to close
   OpenRecordFile(users, path, kUserRecordLength);
   const std::uint64_t count = RecordCount(users);
-  char record[kUserRecordLength];
   for (std::uint64_t number = 0; number < count; ++number) {
     SeekRecord(users, number);
-    ReadRecord(users, record);
-    const UserRecord user = DecodeUserRecord(record);
-    if (LeftPart(user.BirthDate, 2) == CurrentMonth) {
-      AddEntry(PrintableText(user.UserName), PrintableText(LeftPart(user.BirthDate, 5)));
+    const char* record = ReadRecord(users);
+    // Most users are not listed: the month is compared in place, and only a
+    // listed user's fields are copied out.
+    const std::string_view birthDate = BirthDateOf(record);
+    if (birthDate.substr(0, 2) == CurrentMonth.View()) {
+      AddEntry(PrintableText(UserNameOf(record)), PrintableText(LeftPart(birthDate, 5)));
     }
   }
 }

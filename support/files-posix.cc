@@ -272,9 +272,9 @@ void SeekRecord(RecordFile& file, std::uint64_t record) {
   file.position = record;
 }
 
-void ReadRecord(RecordFile& file, char* record, CallSite site) {
-  CheckBreak();
+const char* ReadRecord(RecordFile& file, CallSite site) {
   if (file.position < file.bufferFirst || file.position >= file.bufferFirst + file.bufferRecords) {
+    CheckBreak();
     // Read ahead as many whole records as the buffer holds.
     const std::size_t want = (file.buffer.size() / file.recordLength) * file.recordLength;
     const off_t offset = static_cast<off_t>(file.position * file.recordLength);
@@ -294,8 +294,8 @@ void ReadRecord(RecordFile& file, char* record, CallSite site) {
     }
   }
   const std::size_t offset = (file.position - file.bufferFirst) * file.recordLength;
-  std::memcpy(record, file.buffer.data() + offset, file.recordLength);
   ++file.position;
+  return file.buffer.data() + offset;
 }
 
 bool FindEntry(std::string_view dosName, unsigned attributeMask) {

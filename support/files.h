@@ -20,7 +20,7 @@ struct TextFile {
   int descriptor = -1;
   std::string hostPath;  // the file's own name on this host
   std::string tempPath;  // where it is written until committed; empty when reading
-  std::array<char, 8192> buffer{};
+  std::array<char, 1 << 16> buffer{};
   std::size_t start = 0;  // reading: next unread byte
   std::size_t used = 0;   // bytes held in buffer
   bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
@@ -47,7 +47,7 @@ ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::current());
 
 // A file of fixed-size records, read ahead in large blocks.
 struct RecordFile {
-  static constexpr std::size_t kBufferBytes = 1 << 17;
+  static constexpr std::size_t kBufferBytes = 1 << 18;
   int descriptor = -1;
   std::string hostPath;
   std::size_t recordLength = 0;
@@ -65,9 +65,10 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
                     CallSite site = CallSite::current());
 std::uint64_t RecordCount(const RecordFile& file);
 void SeekRecord(RecordFile& file, std::uint64_t record);
-// Reads the record at the current position into `record` (recordLength
-// bytes) and moves on. Fewer bytes than a whole record is error 100.
-void ReadRecord(RecordFile& file, char* record, CallSite site = CallSite::current());
+// Reads the record at the current position and moves on; returns its
+// recordLength bytes, valid until the next read. Fewer bytes than a whole
+// record is error 100.
+const char* ReadRecord(RecordFile& file, CallSite site = CallSite::current());
 
 // Directory entry kinds, as in a DOS attribute mask.
 enum : unsigned {

@@ -100,15 +100,12 @@ TEST(RecordFile, ReadsWholeRecordsAcrossReadAheadBlocks) {
   static RecordFile file;
   OpenRecordFile(file, "USERS.DAT", kLength);
   ASSERT_EQ(RecordCount(file), kRecords);  // the partial record is not counted
-  char record[kLength];
   for (std::size_t i = 0; i < kRecords; ++i) {
     SeekRecord(file, i);
-    ReadRecord(file, record);
-    ASSERT_EQ(std::string(record, kLength), bytes.substr(i * kLength, kLength)) << i;
+    ASSERT_EQ(std::string(ReadRecord(file), kLength), bytes.substr(i * kLength, kLength)) << i;
   }
   SeekRecord(file, 3);  // back to a record before the buffer
-  ReadRecord(file, record);
-  EXPECT_EQ(std::string(record, 4), "1003");
+  EXPECT_EQ(std::string(ReadRecord(file), 4), "1003");
 }
 
 TEST(FindEntry, CountsKindsByTheMask) {

@@ -3,6 +3,7 @@
 // overflow keeps only the leading characters that fit. Bytes are code page 437.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +31,9 @@ class ShortString {
 
   // Appends as much of `text` as fits; the rest is dropped.
   constexpr void Append(std::string_view text) {
-    for (char c : text) {
-      if (length_ == Capacity) return;
-      bytes_[length_++] = c;
-    }
+    const std::size_t count = std::min(text.size(), Capacity - length_);
+    std::copy_n(text.data(), count, bytes_.data() + length_);
+    length_ = static_cast<std::uint8_t>(length_ + count);
   }
   constexpr void Append(char c) { Append(std::string_view(&c, 1)); }
 
@@ -44,7 +44,8 @@ class ShortString {
   static constexpr std::size_t capacity = Capacity;
 
  private:
-  std::array<char, Capacity> bytes_{};
+  // Only the first length_ bytes are ever read; the rest need no clearing.
+  std::array<char, Capacity> bytes_;
   std::uint8_t length_ = 0;
 };
 
