@@ -16,6 +16,7 @@ namespace {
 int RunProgram(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "morvane");
   std::vector<char*> argv;
+  argv.reserve(arguments.size());
   for (auto& argument : arguments) argv.push_back(argument.data());
   try {
     return RunMorvane(static_cast<int>(argv.size()), argv.data());
@@ -91,6 +92,7 @@ TEST(Startup, FirstWordChoosesTheRunMode) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), "morvane");
     std::vector<char*> argv;
+    argv.reserve(arguments.size());
     for (auto& argument : arguments) argv.push_back(argument.data());
     ShortString<> word = FirstArgument(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(word.View(), c.firstWord);

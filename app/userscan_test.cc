@@ -62,7 +62,7 @@ TEST(ScanUsers, ReadsEveryRecordOfALargeFile) {
   recording::today = {2026, 12, 16, 3};
   // 40,000 records: more than a 16-bit record number can count.
   std::string users;
-  users.reserve(40000 * 315);
+  users.reserve(std::size_t{40000} * 315);
   for (int i = 0; i < 40000; ++i) {
     bool listed = i == 5 || i == 32767 || i == 32768 || i == 39999;
     users += UserRecordBytes("User " + std::to_string(i), listed ? "12/01/70" : "11/30/70");

@@ -187,7 +187,7 @@ SystemDate ReadSystemDate() {
   WriteAll(kConsole, "morvane: " + std::string(plainWords) + "\r\n");
   char report[64];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
-                CallSiteSegment(site), static_cast<unsigned>(site.line()) & 0xFFFF);
+                CallSiteSegment(site), static_cast<unsigned>(site.line) & 0xFFFF);
   WriteAll(STDOUT_FILENO, std::string(report) + "\r\n");
   EndRun(number);
 }

@@ -5,13 +5,20 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "support/short_string.h"
 
-// Where a failing operation was called from; shown in the run-time error report.
-using CallSite = std::source_location;
+// Where a failing operation was called from; shown in the run-time error
+// report. Taken as a default argument, it names the caller's line.
+struct CallSite {
+  const char* file;
+  unsigned line;
+  static constexpr CallSite Here(const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 struct SystemDate {
   std::uint16_t Year;
@@ -23,7 +30,7 @@ struct SystemDate {
 // The segment half of a report's location: a fixed code for the source file,
 // so that together with the line each call site has its own location.
 constexpr unsigned CallSiteSegment(const CallSite& site) {
-  std::string_view name = site.file_name();
+  std::string_view name = site.file;
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   unsigned hash = 2166136261u;
   for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;

@@ -218,6 +218,7 @@ void CommitTextFile(TextFile& file, CallSite site) {
 void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostPath(dosPath, site, "open");
+  if (file.descriptor >= 0) close(file.descriptor);  // reopening closes the old one first
   file.tempPath.clear();
   file.start = file.used = 0;
   file.atEnd = false;
@@ -252,6 +253,7 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
                     CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostPath(dosPath, site, "open");
+  if (file.descriptor >= 0) close(file.descriptor);  // reopening closes the old one first
   file.recordLength = recordLength;
   file.position = file.bufferFirst = 0;
   file.bufferRecords = 0;

@@ -28,22 +28,22 @@ struct TextFile {
 
 // Creates the file for writing, replacing any existing one when committed.
 // A read-only target (owner-write bit off) or a directory fails with error 5.
-void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::current());
+void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::Here());
 // Writes bytes unchanged.
-void WriteText(TextFile& file, std::string_view bytes, CallSite site = CallSite::current());
+void WriteText(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
 // Writes bytes and CR LF.
-void WriteLine(TextFile& file, std::string_view bytes, CallSite site = CallSite::current());
+void WriteLine(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
 // Writes out the buffer and closes the file; it stays under its temporary name.
-void CloseTextFile(TextFile& file, CallSite site = CallSite::current());
+void CloseTextFile(TextFile& file, CallSite site = CallSite::Here());
 // Moves a closed file into its target's place.
-void CommitTextFile(TextFile& file, CallSite site = CallSite::current());
+void CommitTextFile(TextFile& file, CallSite site = CallSite::Here());
 
-// Opens an existing file for reading.
-void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::current());
+// Opens an existing file for reading; a file still open in `file` is closed first.
+void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::Here());
 // Reads one line: the bytes up to the next CR or LF, of which the first 255
 // are kept; a CR LF pair counts as one line end. 0x1A or the physical end
 // ends the file, and a line read there is empty.
-ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::current());
+ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::Here());
 
 // A file of fixed-size records, read ahead in large blocks.
 struct RecordFile {
@@ -62,13 +62,13 @@ struct RecordFile {
 // RecordFile::kBufferBytes); the record count is the size divided by the
 // length, rounded down.
 void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
-                    CallSite site = CallSite::current());
+                    CallSite site = CallSite::Here());
 std::uint64_t RecordCount(const RecordFile& file);
 void SeekRecord(RecordFile& file, std::uint64_t record);
 // Reads the record at the current position and moves on; returns its
 // recordLength bytes, valid until the next read. Fewer bytes than a whole
 // record is error 100.
-const char* ReadRecord(RecordFile& file, CallSite site = CallSite::current());
+const char* ReadRecord(RecordFile& file, CallSite site = CallSite::Here());
 
 // Directory entry kinds, as in a DOS attribute mask.
 enum : unsigned {

@@ -183,3 +183,20 @@ TEST(FileFailuresDeathTest, ANulByteInANameIsNotFound) {
   EXPECT_EXIT(CreateTextFile(file, std::string_view("ok.clr\0../x", 11)),
               testing::ExitedWithCode(3), "NUL");
 }
+
+TEST(TextFile, ReopeningClosesTheOldDescriptor) {
+  TestDir dir;
+  WriteFileBytes("MORVANE.CFG", "a\r\nb\r\nc\r\n");
+  auto openDescriptors = [] { return ListDirectory("/proc/self/fd"); };
+  static TextFile file;
+  static RecordFile records;
+  OpenTextFile(file, "morvane.cfg");
+  OpenRecordFile(records, "morvane.cfg", 3);
+  const std::string before = openDescriptors();
+  for (int i = 0; i < 100; ++i) {
+    OpenTextFile(file, "morvane.cfg");
+    OpenRecordFile(records, "morvane.cfg", 3);
+  }
+  EXPECT_EQ(ReadLine(file).View(), "a");
+  EXPECT_EQ(openDescriptors().size(), before.size());
+}
