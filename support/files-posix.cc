@@ -105,6 +105,15 @@ std::string CheckedHostPath(std::string_view dosPath, const CallSite& site, cons
   return path;
 }
 
+// open() for reading; a break that interrupts a blocked open is honoured.
+int OpenForReading(const std::string& hostPath) {
+  for (;;) {
+    int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+    CheckBreak();
+  }
+}
+
 mode_t DefaultFileMode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -222,7 +231,7 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   file.tempPath.clear();
   file.start = file.used = 0;
   file.atEnd = false;
-  file.descriptor = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  file.descriptor = OpenForReading(file.hostPath);
   if (file.descriptor < 0) FailOpen(errno, site, "open", file.hostPath);
   struct stat info {};
   if (fstat(file.descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -257,7 +266,7 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
   file.recordLength = recordLength;
   file.position = file.bufferFirst = 0;
   file.bufferRecords = 0;
-  file.descriptor = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  file.descriptor = OpenForReading(file.hostPath);
   if (file.descriptor < 0) FailOpen(errno, site, "open", file.hostPath);
   struct stat info {};
   if (fstat(file.descriptor, &info) != 0) FailOpen(errno, site, "open", file.hostPath);

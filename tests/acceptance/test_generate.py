@@ -4,10 +4,13 @@ screen as a caller's terminal draws it."""
 
 import os
 import resource
+import signal
+import subprocess
+import time
 import unittest
 
 from expected import bulletins
-from harness import TempDirTest, colour_at, render, text_at
+from harness import TempDirTest, colour_at, command, render, text_at
 
 CONFIG = b"display\\bullet2\r\nTest Board\r\nC:WORK\r\n"
 
@@ -144,6 +147,23 @@ class Failures(Board):
                 os.chmod(self.path("display", name), 0o444)
                 self.assert_failed_with(self.generate(), 5)
                 os.chmod(self.path("display", name), 0o644)
+
+    def test_break_key_stops_the_run_and_keeps_the_old_bulletins(self):
+        # A user file that is a pipe with no writer holds the run at its
+        # opening, after the new bulletins were begun.
+        os.remove(self.path("WORK/SFUSERS.DAT"))
+        os.mkfifo(self.path("WORK/SFUSERS.DAT"))
+        process = subprocess.Popen(command([], "1995-03-06"), cwd=self.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process.stderr.readline()  # the date line
+        time.sleep(0.3)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 255)
+        self.assertEqual(stderr, b"^C\r\n")
+        self.assertEqual(self.read("display/bullet2.clr"), b"yesterday's colour screen")
+        self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
+        self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
 
     def test_full_disk_is_error_101(self):
         def limit_file_size():
