@@ -165,6 +165,16 @@ class Failures(Board):
         self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
         self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
 
+    def test_empty_configuration_looks_in_the_root(self):
+        # Three empty answers: the bulletins would be ".clr" and ".bbs" here,
+        # and the user file is "\sfusers.dat", in the root directory.
+        self.assertFalse(os.path.exists("/sfusers.dat"))
+        self.write("MORVANE.CFG", b"\r\n\r\n\r\n")
+        result = self.generate()
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"cannot open /sfusers.dat", result.stderr)
+        self.assertEqual(self.listing(), ["MORVANE.CFG", "WORK", "display"])
+
     def test_full_disk_is_error_101(self):
         def limit_file_size():
             resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
