@@ -23,18 +23,11 @@ std::string_view Field(const char* record, std::size_t offset, std::size_t room)
   return {record + offset + 1, length};
 }
 
-std::string_view UserNameOf(const char* record) {
-  return Field(record, kUserNameOffset, kBirthDateOffset - kUserNameOffset - 1);
-}
-
-std::string_view BirthDateOf(const char* record) {
-  return Field(record, kBirthDateOffset, kUserRecordLength - kBirthDateOffset - 1);
-}
-
 }  // namespace
 
 UserRecord DecodeUserRecord(const char* record) {
-  return {UserNameOf(record), BirthDateOf(record)};
+  return {Field(record, kUserNameOffset, kBirthDateOffset - kUserNameOffset - 1),
+          Field(record, kBirthDateOffset, kUserRecordLength - kBirthDateOffset - 1)};
 }
 
 ShortString<> PrintableText(const ShortString<>& text) {
@@ -59,12 +52,11 @@ void ScanUsers() {
   const std::uint64_t count = RecordCount(users);
   for (std::uint64_t number = 0; number < count; ++number) {
     SeekRecord(users, number);
-    const char* record = ReadRecord(users);
     // Most users are not listed: the month is compared in place, and only a
     // listed user's fields are copied out.
-    const std::string_view birthDate = BirthDateOf(record);
-    if (birthDate.substr(0, 2) == CurrentMonth.View()) {
-      AddEntry(PrintableText(UserNameOf(record)), PrintableText(LeftPart(birthDate, 5)));
+    const UserRecord user = DecodeUserRecord(ReadRecord(users));
+    if (user.BirthDate.substr(0, 2) == CurrentMonth.View()) {
+      AddEntry(PrintableText(user.UserName), PrintableText(LeftPart(user.BirthDate, 5)));
     }
   }
 }

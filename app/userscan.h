@@ -3,15 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "support/short_string.h"
 
 inline constexpr std::size_t kUserRecordLength = 315;
 
-// The two fields of a user record this program reads.
+// The two fields of a user record this program reads, as stored: views into
+// the record, valid while it is.
 struct UserRecord {
-  ShortString<> UserName;   // offset 0: length byte and characters
-  ShortString<> BirthDate;  // offset 105: "MM/DD/YY" as the board stores it
+  std::string_view UserName;   // offset 0: length byte and characters
+  std::string_view BirthDate;  // offset 105: "MM/DD/YY" as the board stores it
 };
 
 // The current month with a leading zero ("03"), taken once per run.
@@ -24,8 +26,9 @@ void ComputeCurrentMonth();
 // month is CurrentMonth.
 void ScanUsers();
 
-// Decodes a record of kUserRecordLength bytes. A length byte larger than its
-// field's room is cut to the room, so nothing past the record is read.
+// Decodes a record of kUserRecordLength bytes without copying it. A length
+// byte larger than its field's room is cut to the room, so nothing past the
+// record is read.
 UserRecord DecodeUserRecord(const char* record);
 
 // The text with every control byte (below 0x20, and 0x7F) replaced by '?',

@@ -42,17 +42,14 @@ TEST(UserRecord, LengthBytesStayInsideTheRecord) {
   record[0] = '\xFF';
   record[105] = '\xFF';
   UserRecord user = DecodeUserRecord(record.data());
-  EXPECT_EQ(user.UserName.Length(), 104u);  // up to the birth date's length byte
-  EXPECT_EQ(user.UserName.View().substr(0, 3), "Ann");
-  EXPECT_EQ(user.BirthDate.Length(), 209u);  // up to the end of the record
-  EXPECT_EQ(user.BirthDate.View().substr(0, 8), "03/14/62");
+  EXPECT_EQ(user.UserName.size(), 104u);  // up to the birth date's length byte
+  EXPECT_EQ(user.UserName.substr(0, 3), "Ann");
+  EXPECT_EQ(user.BirthDate.size(), 209u);  // up to the end of the record
+  EXPECT_EQ(user.BirthDate.substr(0, 8), "03/14/62");
 }
 
 TEST(UserRecord, ControlBytesBecomeQuestionMarks) {
-  EXPECT_EQ(PrintableText("A\x1b[2J\x10\x0C"
-                          "B\x7F")
-                .View(),
-            "A?[2J??B?");
+  EXPECT_EQ(PrintableText("A\x1b[2J\x10\014B\x7F").View(), "A?[2J??B?");
   EXPECT_EQ(PrintableText("Jos\x82 \xDB").View(), "Jos\x82 \xDB");  // CP437 text stays
 }
 

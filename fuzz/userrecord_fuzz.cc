@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(record, data, size < kUserRecordLength ? size : kUserRecordLength);
 
   const UserRecord user = DecodeUserRecord(record);
-  if (user.UserName.Length() > 104 || user.BirthDate.Length() > 209) __builtin_trap();
+  if (user.UserName.size() > 104 || user.BirthDate.size() > 209) __builtin_trap();
 
   const ShortString<> name = RightAlign(PrintableText(user.UserName), 20, ' ');
   const ShortString<> date = PrintableText(LeftPart(user.BirthDate, 5));

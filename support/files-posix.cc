@@ -105,13 +105,20 @@ std::string CheckedHostPath(std::string_view dosPath, const CallSite& site, cons
   return path;
 }
 
-// open() for reading; a break that interrupts a blocked open is honoured.
-int OpenForReading(const std::string& hostPath) {
-  for (;;) {
-    int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor >= 0 || errno != EINTR) return descriptor;
-    CheckBreak();
-  }
+// Opens an existing file for reading into `descriptor`, closing the one it
+// held first; returns the file's size. A directory is error 5, as on DOS. A
+// break that interrupts a blocked open is honoured.
+off_t OpenForReading(int& descriptor, const std::string& hostPath, const CallSite& site) {
+  if (descriptor >= 0) close(descriptor);
+  do {
+    descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0 && errno == EINTR) CheckBreak();
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) FailOpen(errno, site, "open", hostPath);
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0) FailOpen(errno, site, "open", hostPath);
+  if (S_ISDIR(info.st_mode)) Fail(5, site, "open", hostPath, "it is a directory");
+  return info.st_size;
 }
 
 mode_t DefaultFileMode() {
@@ -227,16 +234,10 @@ void CommitTextFile(TextFile& file, CallSite site) {
 void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostPath(dosPath, site, "open");
-  if (file.descriptor >= 0) close(file.descriptor);  // reopening closes the old one first
   file.tempPath.clear();
   file.start = file.used = 0;
   file.atEnd = false;
-  file.descriptor = OpenForReading(file.hostPath);
-  if (file.descriptor < 0) FailOpen(errno, site, "open", file.hostPath);
-  struct stat info {};
-  if (fstat(file.descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    Fail(5, site, "open", file.hostPath, "it is a directory");
-  }
+  OpenForReading(file.descriptor, file.hostPath, site);
 }
 
 ShortString<> ReadLine(TextFile& file, CallSite site) {
@@ -262,16 +263,11 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
                     CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostPath(dosPath, site, "open");
-  if (file.descriptor >= 0) close(file.descriptor);  // reopening closes the old one first
   file.recordLength = recordLength;
   file.position = file.bufferFirst = 0;
   file.bufferRecords = 0;
-  file.descriptor = OpenForReading(file.hostPath);
-  if (file.descriptor < 0) FailOpen(errno, site, "open", file.hostPath);
-  struct stat info {};
-  if (fstat(file.descriptor, &info) != 0) FailOpen(errno, site, "open", file.hostPath);
-  if (S_ISDIR(info.st_mode)) Fail(5, site, "open", file.hostPath, "it is a directory");
-  file.recordCount = static_cast<std::uint64_t>(info.st_size) / recordLength;
+  const off_t size = OpenForReading(file.descriptor, file.hostPath, site);
+  file.recordCount = static_cast<std::uint64_t>(size) / recordLength;
   posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

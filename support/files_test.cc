@@ -37,12 +37,8 @@ TEST(TextFile, ReadsLinesByTheOldRulesWithUnixLineEnds) {
       {"a\nb\nc\n", "a|b|c||"},  // a Unix editor's file reads the same
       {"a\rb\r", "a|b||"},
       {"a\n\r\nb", "a||b||"},
-      {"a\r\n\x1A"
-       "b\r\n",
-       "a||"},  // 0x1A ends the file
-      {"a\x1A"
-       "b",
-       "a||"},
+      {"a\r\n\032b\r\n", "a||"},  // 0x1A ends the file
+      {"a\032b", "a||"},
       {"", "|"},
       {"last", "last||"},              // a last line without a line end
       {"x\ty\x01\r\n", "x\ty\x01||"},  // other control bytes are text

@@ -61,18 +61,14 @@ TEST(KeyDecoder, NamesEveryKind) {
       {"\r\n\r\n", "<enter><enter><end>"},
       {"x\x08y\x7F", "x<bs>y<bs><end>"},
       {"\x03", "<break><end>"},
-      {"ab\x1b", "ab<esc><end>"},  // a bare Esc at the end
-      {"a\x1b"
-       "b",
-       "a<esc>b<end>"},                                               // Esc then a letter
+      {"ab\x1b", "ab<esc><end>"},                                     // a bare Esc at the end
+      {"a\033b", "a<esc>b<end>"},                                     // Esc then a letter
       {"\x1b[A\x1b[1;5C\x1bOP", "<ignored><ignored><ignored><end>"},  // cursor and F1 keys
       {"\x1b\x1b[D", "<esc><ignored><end>"},
       {"caf\xC3\xA9", "caf\\x82<end>"},    // é is CP437 0x82
       {"\xE2\x95\x90", "\\xCD<end>"},      // ═
       {"\xE2\x82\xAC", "<ignored><end>"},  // € has no CP437 form
-      {"\xC3"
-       "a",
-       "<ignored>a<end>"},  // a broken sequence
+      {"\303a", "<ignored>a<end>"},        // a broken sequence
       {"\xFF\x01\t", "<ignored><ignored><ignored><end>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.input;
