@@ -110,6 +110,6 @@ void FinishBulletins() {
   WriteLine(PlainBulletin, PageMarker);
   CloseTextFile(PlainBulletin);
   // Only now, with both complete, do they replace the screens callers see.
-  CommitTextFile(ColourBulletin);
-  CommitTextFile(PlainBulletin);
+  TextFile* const both[] = {&ColourBulletin, &PlainBulletin};
+  CommitTextFiles(both);
 }

@@ -7,9 +7,6 @@ ConfigurationValues Configuration;
 
 namespace {
 
-// The name this program creates the file under; it is found in any case.
-constexpr const char* kConfigurationFile = "MORVANE.CFG";
-
 ShortString<> AskQuestion(const char* question, const char* example) {
   ConsoleWriteLine(question);
   ConsoleWriteLine(example);
@@ -29,7 +26,7 @@ void RunSetup() {
       AskQuestion("Please enter your Spitfire work directory", "Example.. C:\\SF\\WORK");
 
   static TextFile file;
-  CreateTextFile(file, kConfigurationFile);
+  CreateTextFile(file, ConfigurationFileName);
   WriteLine(file, Configuration.ScreenBase.View());
   WriteLine(file, Configuration.BbsName.View());
   WriteLine(file, Configuration.WorkDir.View());
@@ -42,7 +39,7 @@ void RunSetup() {
 
 void LoadConfiguration() {
   static TextFile file;  // only read: left for the process exit to close
-  OpenTextFile(file, "morvane.cfg");
+  OpenTextFile(file, ConfigurationFileName);
   Configuration.ScreenBase = ReadLine(file);
   Configuration.BbsName = ReadLine(file);
   Configuration.WorkDir = ReadLine(file);

@@ -10,6 +10,10 @@ struct ConfigurationValues {
   ShortString<> WorkDir;     // holds sfusers.dat
 };
 
+// The file's name: set-up creates it under this name and both runs look for
+// it under this name first, then in any letter case.
+inline constexpr const char* ConfigurationFileName = "MORVANE.CFG";
+
 // Held for the whole run.
 extern ConfigurationValues Configuration;
 

@@ -92,7 +92,7 @@ int RunMorvane(int argc, char** argv) {
     RunSetup();
     return 0;
   }
-  if (!FileExists("morvane.cfg")) {
+  if (!FileExists(ConfigurationFileName)) {
     ShowMissingConfigurationNotice();
     return 0;
   }

@@ -3,8 +3,8 @@
 // The console is standard error and the keyboard standard input. On a
 // terminal the screen operations become ANSI sequences and CP437 is shown as
 // UTF-8; elsewhere only the text and its line ends are written, so a run from
-// cron still leaves a readable log. The keyboard is put in raw mode only
-// while a line is being read, and the terminal is restored on every way out.
+// cron still leaves a readable log. A terminal keyboard is in raw mode for the
+// whole run, and the terminal is restored on every way out.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,11 +40,20 @@ bool speakerWorks = false;  // a Linux virtual console sounds real tones
 termios savedTerminal{};
 volatile sig_atomic_t rawMode = 0;
 volatile sig_atomic_t breakPending = 0;
+volatile sig_atomic_t breakSettled = 0;  // the run's files are in place
+volatile sig_atomic_t toneSounding = 0;
 
+void CheckBreakBeforeWriting(int fd);
+void EnableRawMode();
+
+// Writes everything it can; a reader that has gone away loses the rest.
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      CheckBreakBeforeWriting(fd);
+      continue;
+    }
     if (n <= 0) return;  // nobody is reading: the message has nowhere to go
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -54,32 +63,61 @@ void WriteConsoleBytes(std::string_view text) {
   WriteAll(kConsole, consoleIsTerminal ? Cp437ToUtf8(text) : std::string(text));
 }
 
+// Leaves the terminal as it was found. Unread keys stay for whoever reads next.
+// A write to standard output that a full pipe holds up still yields to the
+// break key; the console's own writes must go through, ^C among them.
+void CheckBreakBeforeWriting(int fd) {
+  if (fd == STDOUT_FILENO) CheckBreak();
+}
+
 void RestoreTerminal() {
   if (rawMode) {
-    tcsetattr(kKeyboard, TCSAFLUSH, &savedTerminal);
+    tcsetattr(kKeyboard, TCSADRAIN, &savedTerminal);
     rawMode = 0;
   }
 }
 
-void OnBreak(int) {
-  breakPending = 1;
+void SilenceSpeaker() {
+#ifdef __linux__
+  if (toneSounding) ioctl(kConsole, KIOCSOUND, 0);
+#endif
+  toneSounding = 0;
 }
 
-// A termination signal: leave no temporary file and no raw terminal behind,
-// then die of the signal as usual.
+void OnBreak(int) {
+  if (!breakSettled) breakPending = 1;
+}
+
+// A terminating signal: leave no uncommitted file, no raw terminal and no
+// sounding speaker behind, then die of the signal as usual.
 void OnTerminate(int signalNumber) {
   DiscardUncommittedFiles();
-  if (rawMode) tcsetattr(kKeyboard, TCSAFLUSH, &savedTerminal);
+  if (rawMode) tcsetattr(kKeyboard, TCSADRAIN, &savedTerminal);
+  SilenceSpeaker();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
+// Catches a signal, unless it was ignored when the run began (nohup, a batch
+// system): then it stays ignored.
 void InstallHandler(int signalNumber, void (*handler)(int)) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns to see the break
   sigaction(signalNumber, &action, nullptr);
+}
+
+// A scheduler may start the run with standard input, output or error closed;
+// the files opened next would then take their numbers, and console text would
+// land in them. The null device stands in for each one missing.
+void OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    open("/dev/null", O_RDWR);  // takes the lowest free number: this one
+  }
 }
 
 // The foreground colour as an SGR code: DOS order is blue-green-red, ANSI's
@@ -93,26 +131,35 @@ int AnsiForeground(int colour) {
 }  // namespace
 
 void InitConsole() {
+  OpenStandardDescriptors();
   consoleIsTerminal = isatty(kConsole);
   stdoutIsTerminal = isatty(STDOUT_FILENO);
   keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
   InstallHandler(SIGINT, OnBreak);
-  InstallHandler(SIGTERM, OnTerminate);
-  InstallHandler(SIGHUP, OnTerminate);
+  for (int terminating : {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                          SIGVTALRM, SIGPROF, SIGPWR}) {
+    InstallHandler(terminating, OnTerminate);
+  }
   // A full pipe or a file-size limit must come back as a failed write.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 #ifdef __linux__
   speakerWorks = consoleIsTerminal && ioctl(kConsole, KIOCSOUND, 0) == 0;
 #endif
+  EnableRawMode();
 }
 
 void CheckBreak() {
-  if (!breakPending) return;
+  if (!breakPending || breakSettled) return;
   breakPending = 0;
   RestoreTerminal();
   WriteConsoleBytes("^C\r\n");
   EndRun(255);
+}
+
+void SettleBreak() {
+  breakSettled = 1;
+  breakPending = 0;
 }
 
 void ConsoleWrite(std::string_view text) {
@@ -148,6 +195,7 @@ void StartTone(int hertz) {
   if (!consoleIsTerminal || hertz <= 0) return;
 #ifdef __linux__
   if (speakerWorks) {
+    toneSounding = 1;
     ioctl(kConsole, KIOCSOUND, 1193180 / hertz);
     return;
   }
@@ -162,10 +210,8 @@ void Wait(int milliseconds) {
 }
 
 void StopTone() {
+  SilenceSpeaker();
   CheckBreak();
-#ifdef __linux__
-  if (speakerWorks) ioctl(kConsole, KIOCSOUND, 0);
-#endif
 }
 
 void StdOutWriteLine(std::string_view bytes) {
@@ -194,6 +240,7 @@ SystemDate ReadSystemDate() {
 
 [[noreturn]] void EndRun(int status) {
   DiscardUncommittedFiles();
+  SilenceSpeaker();
   RestoreTerminal();
   if (consoleIsTerminal && colourChanged) WriteAll(kConsole, "\x1b[0m");
   std::exit(status);
@@ -203,18 +250,23 @@ SystemDate ReadSystemDate() {
 
 namespace {
 
-// Raw mode as linenoise sets it: no echo, no line buffering, no signals from
-// the keys (Ctrl-C arrives as byte 0x03), output passed as written.
+// Raw mode much as linenoise sets it: no echo, no line buffering, output
+// passed as written. Set once, at start, and without flushing, so that every
+// key typed ahead waits for the editor as in a DOS keyboard buffer. Ctrl-C
+// still raises the break at once, whatever the run is doing; Ctrl-Z is off,
+// since a stopped run would leave the terminal raw.
 void EnableRawMode() {
   if (!keyboardIsTerminal || rawMode) return;
   termios raw = savedTerminal;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  raw.c_lflag |= NOFLSH;  // a break keeps what was typed and shown
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(kKeyboard, TCSAFLUSH, &raw) == 0) rawMode = 1;
+  if (tcsetattr(kKeyboard, TCSANOW, &raw) == 0) rawMode = 1;
 }
 
 // One byte of keyboard input; -1 at the end of input, -2 when `timeoutMs`
@@ -240,7 +292,6 @@ int ReadKeyboardByte(int timeoutMs) {
 
 ShortString<> ReadConsoleLine() {
   CheckBreak();
-  EnableRawMode();
   // On a terminal an Esc alone is told from the start of a key sequence by
   // the pause after it; in a byte stream nothing follows a bare Esc that
   // could start one.
@@ -270,7 +321,6 @@ ShortString<> ReadConsoleLine() {
         line.Assign("");
         break;
       case KeyName::kEnter:
-        RestoreTerminal();
         // Off a terminal nothing was echoed while typing: show the answer.
         WriteConsoleBytes(consoleIsTerminal ? std::string("\r\n")
                                             : std::string(line.View()) + "\r\n");

@@ -68,6 +68,9 @@ SystemDate ReadSystemDate();
 
 // Honours a pending break key: writes ^C and a line end, ends with status 255.
 void CheckBreak();
+// The run's files are in place: from now on the break key no longer ends the
+// run, which finishes with its normal status.
+void SettleBreak();
 
 // Reports a failed file operation and ends the run with `number` as status:
 // a line in plain words on the console, then the classic report on standard

@@ -2,14 +2,15 @@
 // search. Every operation checks its own result; a failure ends the run with
 // the run-time error report (console.h), so callers never see an error code.
 //
-// Files are written under a temporary name beside their target and only take
-// the target's place on CommitTextFile, so a failed run never leaves a
-// half-written file where a reader would find it.
+// Files are written beside their target without its name and only take the
+// target's place on CommitTextFile(s), so a failed or killed run never leaves
+// a half-written file where a reader would find it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,24 +19,33 @@
 
 struct TextFile {
   int descriptor = -1;
-  std::string hostPath;  // the file's own name on this host
-  std::string tempPath;  // where it is written until committed; empty when reading
+  std::string hostPath;  // the file's own name on this host (a link's final target)
+  std::string tempPath;  // its temporary name until committed; empty while it has none
   std::array<char, 1 << 16> buffer{};
   std::size_t start = 0;  // reading: next unread byte
   std::size_t used = 0;   // bytes held in buffer
   bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
 };
 
-// Creates the file for writing, replacing any existing one when committed.
-// A read-only target (owner-write bit off) or a directory fails with error 5.
+// Creates the file for writing, replacing any existing one when committed; a
+// link is followed to the file it names, which a dangling link creates. Only a
+// regular file is replaced: a read-only target (owner-write bit off), a
+// directory or another kind of entry (a device, a pipe) fails with error 5.
+// The new file takes the old one's owner, group and mode; an owner that cannot
+// be kept is told on the console.
 void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site = CallSite::Here());
 // Writes bytes unchanged.
 void WriteText(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
 // Writes bytes and CR LF.
 void WriteLine(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
-// Writes out the buffer and closes the file; it stays under its temporary name.
+// Writes out the buffer and puts the file on the disk; it stays out of sight,
+// held open until it is committed.
 void CloseTextFile(TextFile& file, CallSite site = CallSite::Here());
-// Moves a closed file into its target's place.
+// Moves closed files into their targets' places, all of them or none: when one
+// cannot be replaced the others get their old files back. A break that came
+// before ends the run with the old files; once they are in place the break no
+// longer changes how the run ends (SettleBreak).
+void CommitTextFiles(std::span<TextFile* const> files, CallSite site = CallSite::Here());
 void CommitTextFile(TextFile& file, CallSite site = CallSite::Here());
 
 // Opens an existing file for reading; a file still open in `file` is closed first.
@@ -84,5 +94,5 @@ enum : unsigned {
 // Plain files always count; directories only with kDirectoryEntry.
 bool FindEntry(std::string_view dosName, unsigned attributeMask);
 
-// Removes every file still under its temporary name. Safe in a signal handler.
+// Removes every file not yet committed. Safe in a signal handler.
 void DiscardUncommittedFiles();

@@ -40,10 +40,11 @@ Key KeyDecoder::Next(const ByteSource& read) {
       case 0x1B: {
         int next = Read(read, true);
         if (next == '[') {
-          // Parameters and intermediates, up to the final byte.
-          do {
-            next = Read(read, true);
-          } while (next >= 0x20 && next < 0x40);
+          // Parameters and intermediates, up to the final byte. The Linux
+          // console sends F1 to F5 as ESC [ [ A to ESC [ [ E.
+          next = Read(read, true);
+          if (next == '[') next = Read(read, true);
+          while (next >= 0x20 && next < 0x40) next = Read(read, true);
           return {next == kEnd ? KeyName::kEndOfInput : KeyName::kIgnored};
         }
         if (next == 'O') {

@@ -63,6 +63,7 @@ SystemDate ReadSystemDate() {
   return recording::today;
 }
 void CheckBreak() {}
+void SettleBreak() {}
 
 ShortString<> ReadConsoleLine() {
   events.emplace_back("read");

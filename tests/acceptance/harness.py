@@ -124,6 +124,12 @@ def colour_at(screen, row, column):
     return DOS_COLOURS.index(cell.fg) + (8 if cell.bold else 0)
 
 
+def _take_controlling_terminal():
+    """In the new session the terminal becomes the controlling one, as a
+    real terminal's is: Ctrl-C then raises the interrupt signal."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 class Terminal:
     """The program in an 80x25 pseudo-terminal: stdin, stdout and stderr."""
 
@@ -133,7 +139,8 @@ class Terminal:
         self.slave_settings = termios.tcgetattr(slave)
         self.slave = slave
         self.process = subprocess.Popen(command(args, date), cwd=cwd, stdin=slave,
-                                        stdout=slave, stderr=slave, start_new_session=True)
+                                        stdout=slave, stderr=slave, start_new_session=True,
+                                        preexec_fn=_take_controlling_terminal)
         self.output = b""
 
     def _pump(self, timeout):
