@@ -328,8 +328,8 @@ void NameUncommitted(TextFile& file, const CallSite& site) {
 
 // Yesterday's file, kept under a second name while its replacement goes in.
 struct Backup {
-  int descriptor = -1;  // holds a lock, so that no sweep removes the second name
   std::string path;     // empty when there was no old file
+  int descriptor = -1;  // holds a lock, so that no sweep removes the second name
   bool moved = false;   // the old file left its name for the moment, not just linked
 };
 
@@ -451,7 +451,8 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   Backup backups[kMaxPending];
   for (std::size_t i = 0; i < files.size(); ++i) {
     TextFile& file = *files[i];
-    backups[i] = BackUp(file.hostPath, site);
+    // The last file needs no second name: when it fails, its old file is still in place.
+    if (i + 1 < files.size()) backups[i] = BackUp(file.hostPath, site);
     if (rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
       const int error = errno;
       // All or nothing: the files already replaced get their old ones back.
