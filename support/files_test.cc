@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -195,4 +196,33 @@ TEST(TextFile, ReopeningClosesTheOldDescriptor) {
   }
   EXPECT_EQ(ReadLine(file).View(), "a");
   EXPECT_EQ(openDescriptors().size(), before.size());
+}
+
+namespace {
+
+// Writes "new" to `dosPath` and commits it, the break key pressed at `when`.
+void CommitWithBreak(const char* dosPath, const char* when) {
+  InitConsole();
+  static TextFile file;
+  CreateTextFile(file, dosPath);
+  WriteText(file, "new");
+  CloseTextFile(file);
+  if (std::string(when) == "before") raise(SIGINT);
+  CommitTextFile(file);
+  if (std::string(when) == "after") raise(SIGINT);
+  ConsoleWriteLine("done");
+  EndRun(0);
+}
+
+}  // namespace
+
+TEST(FileFailuresDeathTest, TheBreakCountsUntilTheCommitAndNotAfter) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's directory
+  TestDir dir;
+  WriteFileBytes("screen.bbs", "old");
+  EXPECT_EXIT(CommitWithBreak("screen.bbs", "before"), testing::ExitedWithCode(255), "\\^C");
+  EXPECT_EQ(ReadFileBytes("screen.bbs"), "old");
+  EXPECT_EXIT(CommitWithBreak("screen.bbs", "after"), testing::ExitedWithCode(0), "done");
+  EXPECT_EQ(ReadFileBytes("screen.bbs"), "new");
+  EXPECT_EQ(ListDirectory("."), "screen.bbs");
 }
