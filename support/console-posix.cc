@@ -1,4 +1,4 @@
-// Console and system services on a POSIX host.
+// The console host on POSIX.
 //
 // The console is standard error and the keyboard standard input. On a
 // terminal the screen operations become ANSI sequences and CP437 is shown as
@@ -16,15 +16,13 @@
 #endif
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "support/console.h"
 #include "support/cp437.h"
-#include "support/files.h"
-#include "support/keyboard.h"
+#include "support/host.h"
 
 namespace {
 
@@ -34,7 +32,6 @@ constexpr int kConsole = STDERR_FILENO;
 bool consoleIsTerminal = false;
 bool stdoutIsTerminal = false;
 bool keyboardIsTerminal = false;
-bool colourChanged = false;
 bool speakerWorks = false;  // a Linux virtual console sounds real tones
 
 termios savedTerminal{};
@@ -43,33 +40,26 @@ volatile sig_atomic_t breakPending = 0;
 volatile sig_atomic_t breakSettled = 0;  // the run's files are in place
 volatile sig_atomic_t toneSounding = 0;
 
-void CheckBreakBeforeWriting(int fd);
-void EnableRawMode();
-
-// Writes everything it can; a reader that has gone away loses the rest.
+// Writes everything it can; a reader that has gone away loses the rest. A
+// write to standard output that a full pipe holds up gives way to the break
+// key, which the next console operation honours.
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) {
-      CheckBreakBeforeWriting(fd);
+      if (fd == STDOUT_FILENO && breakPending && !breakSettled) return;
       continue;
     }
-    if (n <= 0) return;  // nobody is reading: the message has nowhere to go
+    if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-void WriteConsoleBytes(std::string_view text) {
-  WriteAll(kConsole, consoleIsTerminal ? Cp437ToUtf8(text) : std::string(text));
+void WriteScreen(std::string_view sequence) {
+  if (consoleIsTerminal) WriteAll(kConsole, sequence);
 }
 
 // Leaves the terminal as it was found. Unread keys stay for whoever reads next.
-// A write to standard output that a full pipe holds up still yields to the
-// break key; the console's own writes must go through, ^C among them.
-void CheckBreakBeforeWriting(int fd) {
-  if (fd == STDOUT_FILENO) CheckBreak();
-}
-
 void RestoreTerminal() {
   if (rawMode) {
     tcsetattr(kKeyboard, TCSADRAIN, &savedTerminal);
@@ -91,7 +81,7 @@ void OnBreak(int) {
 // A terminating signal: leave no uncommitted file, no raw terminal and no
 // sounding speaker behind, then die of the signal as usual.
 void OnTerminate(int signalNumber) {
-  DiscardUncommittedFiles();
+  host::DiscardUncommitted();
   if (rawMode) tcsetattr(kKeyboard, TCSADRAIN, &savedTerminal);
   SilenceSpeaker();
   signal(signalNumber, SIG_DFL);
@@ -120,136 +110,6 @@ void OpenStandardDescriptors() {
   }
 }
 
-// The foreground colour as an SGR code: DOS order is blue-green-red, ANSI's
-// is red-green-blue, and colours 8-15 are the bright ones.
-int AnsiForeground(int colour) {
-  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  colour &= 0x0F;
-  return (colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7];
-}
-
-}  // namespace
-
-void InitConsole() {
-  OpenStandardDescriptors();
-  consoleIsTerminal = isatty(kConsole);
-  stdoutIsTerminal = isatty(STDOUT_FILENO);
-  keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
-  InstallHandler(SIGINT, OnBreak);
-  for (int terminating : {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
-                          SIGVTALRM, SIGPROF, SIGPWR}) {
-    InstallHandler(terminating, OnTerminate);
-  }
-  // A full pipe or a file-size limit must come back as a failed write.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-#ifdef __linux__
-  speakerWorks = consoleIsTerminal && ioctl(kConsole, KIOCSOUND, 0) == 0;
-#endif
-  EnableRawMode();
-}
-
-void CheckBreak() {
-  if (!breakPending || breakSettled) return;
-  breakPending = 0;
-  RestoreTerminal();
-  WriteConsoleBytes("^C\r\n");
-  EndRun(255);
-}
-
-void SettleBreak() {
-  breakSettled = 1;
-  breakPending = 0;
-}
-
-void ConsoleWrite(std::string_view text) {
-  CheckBreak();
-  WriteConsoleBytes(text);
-}
-
-void ConsoleWriteLine(std::string_view text) {
-  CheckBreak();
-  WriteConsoleBytes(std::string(text) + "\r\n");
-}
-
-void ClearScreen() {
-  CheckBreak();
-  if (consoleIsTerminal) WriteAll(kConsole, "\x1b[2J\x1b[H");
-}
-
-void MoveCursor(int column, int row) {
-  CheckBreak();
-  if (!consoleIsTerminal || column < 1 || column > 80 || row < 1 || row > 25) return;
-  WriteAll(kConsole, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-}
-
-void SetTextColour(int colour) {
-  CheckBreak();
-  if (!consoleIsTerminal) return;
-  WriteAll(kConsole, "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
-  colourChanged = true;
-}
-
-void StartTone(int hertz) {
-  CheckBreak();
-  if (!consoleIsTerminal || hertz <= 0) return;
-#ifdef __linux__
-  if (speakerWorks) {
-    toneSounding = 1;
-    ioctl(kConsole, KIOCSOUND, 1193180 / hertz);
-    return;
-  }
-#endif
-  WriteAll(kConsole, "\a");
-}
-
-void Wait(int milliseconds) {
-  timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
-}
-
-void StopTone() {
-  SilenceSpeaker();
-  CheckBreak();
-}
-
-void StdOutWriteLine(std::string_view bytes) {
-  std::string line = stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes);
-  line += "\r\n";
-  WriteAll(STDOUT_FILENO, line);
-}
-
-SystemDate ReadSystemDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {static_cast<std::uint16_t>(local.tm_year + 1900), local.tm_mon + 1, local.tm_mday,
-          local.tm_wday};
-}
-
-[[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
-  RestoreTerminal();
-  WriteAll(kConsole, "morvane: " + std::string(plainWords) + "\r\n");
-  char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
-                CallSiteSegment(site), static_cast<unsigned>(site.line) & 0xFFFF);
-  WriteAll(STDOUT_FILENO, std::string(report) + "\r\n");
-  EndRun(number);
-}
-
-[[noreturn]] void EndRun(int status) {
-  DiscardUncommittedFiles();
-  SilenceSpeaker();
-  RestoreTerminal();
-  if (consoleIsTerminal && colourChanged) WriteAll(kConsole, "\x1b[0m");
-  std::exit(status);
-}
-
-// ---- The keyboard ----------------------------------------------------------
-
-namespace {
-
 // Raw mode much as linenoise sets it: no echo, no line buffering, output
 // passed as written. Set once, at start, and without flushing, so that every
 // key typed ahead waits for the editor as in a DOS keyboard buffer. Ctrl-C
@@ -269,11 +129,11 @@ void EnableRawMode() {
   if (tcsetattr(kKeyboard, TCSANOW, &raw) == 0) rawMode = 1;
 }
 
-// One byte of keyboard input; -1 at the end of input, -2 when `timeoutMs`
-// (if not negative) ran out first.
+// One byte of keyboard input; -1 at the end of input or on a break, -2 when
+// `timeoutMs` (if not negative) ran out first.
 int ReadKeyboardByte(int timeoutMs) {
   for (;;) {
-    CheckBreak();
+    if (breakPending) return -1;
     if (timeoutMs >= 0) {
       pollfd ready{kKeyboard, POLLIN, 0};
       int n = poll(&ready, 1, timeoutMs);
@@ -288,50 +148,129 @@ int ReadKeyboardByte(int timeoutMs) {
   }
 }
 
+// The foreground colour as an SGR code: DOS order is blue-green-red, ANSI's
+// is red-green-blue, and colours 8-15 are the bright ones.
+int AnsiForeground(int colour) {
+  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7];
+}
+
 }  // namespace
 
-ShortString<> ReadConsoleLine() {
-  CheckBreak();
+namespace host {
+
+void StartConsole() {
+  OpenStandardDescriptors();
+  consoleIsTerminal = isatty(kConsole);
+  stdoutIsTerminal = isatty(STDOUT_FILENO);
+  keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
+  InstallHandler(SIGINT, OnBreak);
+  for (int terminating : {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                          SIGVTALRM, SIGPROF, SIGPWR}) {
+    InstallHandler(terminating, OnTerminate);
+  }
+  // A full pipe or a file-size limit must come back as a failed write.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+#ifdef __linux__
+  speakerWorks = consoleIsTerminal && ioctl(kConsole, KIOCSOUND, 0) == 0;
+#endif
+  EnableRawMode();
+}
+
+void StopConsole() {
+  SilenceSpeaker();
+  RestoreTerminal();
+}
+
+bool ConsoleIsScreen() {
+  return consoleIsTerminal;
+}
+
+void WriteConsoleText(std::string_view text) {
+  WriteAll(kConsole, consoleIsTerminal ? Cp437ToUtf8(text) : std::string(text));
+}
+
+void WriteConsoleMessage(std::string_view text) {
+  WriteAll(kConsole, text);
+}
+
+void ClearConsole() {
+  WriteScreen("\x1b[2J\x1b[H");
+}
+
+void MoveConsoleCursor(int column, int row) {
+  WriteScreen("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void SetConsoleColour(int colour) {
+  WriteScreen(colour < 0 ? std::string("\x1b[0m")
+                         : "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+}
+
+void EraseEchoed(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) WriteScreen("\b \b");
+}
+
+Key ReadKey() {
   // On a terminal an Esc alone is told from the start of a key sequence by
   // the pause after it; in a byte stream nothing follows a bare Esc that
   // could start one.
   const int escapeTimeoutMs = keyboardIsTerminal ? 50 : -1;
   static KeyDecoder decoder;  // keeps a pushed-back byte and CR LF pairing between lines
-  ShortString<> line;
-  for (;;) {
-    Key key = decoder.Next(
-        [&](bool afterEscape) { return ReadKeyboardByte(afterEscape ? escapeTimeoutMs : -1); });
-    switch (key.name) {
-      case KeyName::kCharacter:
-        if (line.Length() < kMaxConsoleLine) {
-          line.Append(key.character);
-          if (consoleIsTerminal) WriteConsoleBytes(std::string_view(&key.character, 1));
-        }
-        break;
-      case KeyName::kBackspace:
-        if (!line.Empty()) {
-          line.Assign(line.View().substr(0, line.Length() - 1));
-          if (consoleIsTerminal) WriteAll(kConsole, "\b \b");
-        }
-        break;
-      case KeyName::kEscape:
-        if (consoleIsTerminal) {
-          for (std::size_t i = 0; i < line.Length(); ++i) WriteAll(kConsole, "\b \b");
-        }
-        line.Assign("");
-        break;
-      case KeyName::kEnter:
-        // Off a terminal nothing was echoed while typing: show the answer.
-        WriteConsoleBytes(consoleIsTerminal ? std::string("\r\n")
-                                            : std::string(line.View()) + "\r\n");
-        return line;
-      case KeyName::kBreak:
-      case KeyName::kEndOfInput:
-        breakPending = 1;
-        CheckBreak();
-        break;
-      case KeyName::kIgnored:
-        break;
-    }
+  return decoder.Next(
+      [&](bool afterEscape) { return ReadKeyboardByte(afterEscape ? escapeTimeoutMs : -1); });
+}
+
+void WriteStdOut(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes));
+}
+
+void StartTone(int hertz) {
+  if (!consoleIsTerminal) return;
+#ifdef __linux__
+  if (speakerWorks) {
+    toneSounding = 1;
+    ioctl(kConsole, KIOCSOUND, 1193180 / hertz);
+    return;
+  }
+#endif
+  WriteAll(kConsole, "\a");
+}
+
+void StopTone() {
+  SilenceSpeaker();
+}
+
+void Sleep(int milliseconds) {
+  timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }
 }
+
+SystemDate Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {static_cast<std::uint16_t>(local.tm_year + 1900), local.tm_mon + 1, local.tm_mday,
+          local.tm_wday};
+}
+
+bool BreakPending() {
+  return breakPending && !breakSettled;
+}
+
+void ClearBreak() {
+  breakPending = 0;
+}
+
+void SettleBreak() {
+  breakSettled = 1;
+  breakPending = 0;
+}
+
+void ExitProcess(int status) {
+  std::exit(status);
+}
+
+}  // namespace host

@@ -1,7 +1,7 @@
 // Console and system services: the 80x25 text screen, the keyboard, the
 // speaker, the clock, standard output, the break key and the run-time error
-// report. The host implementation lives in console-posix.cc; the in-process
-// tests link a recording implementation instead.
+// report. console.cc implements them over the platform's host (host.h); the
+// in-process tests link a recording implementation instead.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,8 @@ void InitConsole();
 void ConsoleWrite(std::string_view text);
 // Writes the text and a line end: the cursor moves to column 1 of the next row.
 void ConsoleWriteLine(std::string_view text = {});
+// Writes a line in the host's own encoding: a message that names host files.
+void ConsoleWriteHostLine(std::string_view text);
 // Blanks the screen in the current colour; the cursor goes to column 1, row 1.
 void ClearScreen();
 // 1-based; a position outside the 80x25 screen leaves the cursor where it is.

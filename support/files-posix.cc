@@ -1,4 +1,4 @@
-// File services on a POSIX host.
+// The file host on POSIX.
 //
 // A file being written has no name of its own until it is committed: it is an
 // unnamed file in its target's directory (O_TMPFILE), so a run that is killed
@@ -24,6 +24,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/host.h"
 #include "support/hostpath.h"
 
 namespace {
@@ -110,50 +111,23 @@ int WriteErrorNumber(int error) {
   }
 }
 
-[[noreturn]] void Fail(int number, const CallSite& site, const char* action,
-                       const std::string& hostPath, const char* reason) {
-  RunTimeError(number, site, std::string("cannot ") + action + " " + hostPath + ": " + reason);
+host::Status Error(int number, int error) {
+  return {number, std::strerror(error)};
 }
 
-[[noreturn]] void FailOpen(int error, const CallSite& site, const char* action,
-                           const std::string& hostPath) {
-  Fail(OpenErrorNumber(error, hostPath), site, action, hostPath, std::strerror(error));
-}
-
-// A DOS path cannot hold a NUL byte; on this host it would silently cut the name.
-std::string CheckedHostPath(std::string_view dosPath, const CallSite& site, const char* action) {
-  std::string path = HostPath(dosPath);
-  if (path.find('\0') != std::string::npos) {
-    Fail(3, site, action, path.substr(0, path.find('\0')), "the name holds a NUL byte");
-  }
-  return path;
-}
-
-// Opens an existing file for reading into `descriptor`, closing the one it
-// held first; returns the file's size. A directory is error 5, as on DOS. A
-// break that interrupts a blocked open is honoured.
-off_t OpenForReading(int& descriptor, const std::string& hostPath, const CallSite& site) {
-  if (descriptor >= 0) close(descriptor);
-  do {
-    descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0 && errno == EINTR) CheckBreak();
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) FailOpen(errno, site, "open", hostPath);
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0) FailOpen(errno, site, "open", hostPath);
-  if (S_ISDIR(info.st_mode)) Fail(5, site, "open", hostPath, "it is a directory");
-  return info.st_size;
+host::Status OpenError(int error, const std::string& hostPath) {
+  return Error(OpenErrorNumber(error, hostPath), error);
 }
 
 // The name a link finally leads to, followed link by link so that a dangling
 // link yields the name to create; a name that is no link is its own.
-std::string FollowLinks(std::string path, const CallSite& site) {
+host::Status FollowLinks(std::string& path) {
   for (int hops = 0;; ++hops) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
     char target[PATH_MAX];
     ssize_t length = hops < 40 ? readlink(path.c_str(), target, sizeof target - 1) : -1;
-    if (length < 0) Fail(3, site, "create", path, std::strerror(hops < 40 ? errno : ELOOP));
+    if (length < 0) return Error(3, hops < 40 ? errno : ELOOP);
     target[length] = '\0';
     path = target[0] == '/' ? std::string(target) : DirectoryOf(path) + "/" + target;
   }
@@ -212,20 +186,20 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 // A file to write in `target`'s directory, locked against the stale-file
 // sweep; unnamed where the file system allows, else under a temporary name.
-int CreateUncommitted(const std::string& target, std::string& tempPath, const CallSite& site) {
+host::Status OpenUncommitted(const std::string& target, int& descriptor, std::string& tempPath) {
   tempPath.clear();
   const std::string directory = DirectoryOf(target);
-  int descriptor = -1;
+  descriptor = -1;
   if (access("/proc/self/fd", X_OK) == 0) {
     descriptor = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      FailOpen(errno, site, "create", target);
+      return OpenError(errno, target);
     }
   }
   while (descriptor < 0) {
     tempPath = NewTemporaryName(target);
     descriptor = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno != EEXIST) FailOpen(errno, site, "create", target);
+    if (descriptor < 0 && errno != EEXIST) return OpenError(errno, target);
     if (descriptor < 0) continue;
     // A sweep that took the name before the lock did has removed it: start again.
     struct stat info {};
@@ -235,19 +209,19 @@ int CreateUncommitted(const std::string& target, std::string& tempPath, const Ca
     }
   }
   if (tempPath.empty()) flock(descriptor, LOCK_SH);
-  return descriptor;
+  return {};
 }
 
 // Gives the new file the owner, group and mode of the one it replaces. An
 // owner that cannot be kept is told on the console: the board may no longer
 // be able to read the file.
-void TakeOwnerAndMode(int descriptor, const struct stat& old, const std::string& hostPath) {
+void TakeOwnerAndMode(int descriptor, const struct stat& old, const std::string& hostPath,
+                      std::string& notice) {
   if (old.st_uid != geteuid() || old.st_gid != getegid()) {
     if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
       const int error = errno;
       if (old.st_uid != geteuid() || fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        ConsoleWriteLine("morvane: cannot keep the owner of " + hostPath + ": " +
-                         std::strerror(error));
+        notice = "morvane: cannot keep the owner of " + hostPath + ": " + std::strerror(error);
       }
     }
   }
@@ -260,46 +234,7 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
-void FlushText(TextFile& file, const CallSite& site) {
-  std::size_t done = 0;
-  while (done < file.used) {
-    ssize_t n = write(file.descriptor, file.buffer.data() + done, file.used - done);
-    if (n < 0 && errno == EINTR) {
-      CheckBreak();
-      continue;
-    }
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      Fail(WriteErrorNumber(error), site, "write", file.hostPath, std::strerror(error));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  file.used = 0;
-}
-
-void FillText(TextFile& file, const CallSite& site) {
-  file.start = 0;
-  file.used = 0;
-  for (;;) {
-    // A file that never ends (a device, a slow pipe) must still yield to the break key.
-    CheckBreak();
-    ssize_t n = read(file.descriptor, file.buffer.data(), file.buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      Fail(error == EISDIR ? 5 : 100, site, "read", file.hostPath, std::strerror(error));
-    }
-    file.used = static_cast<std::size_t>(n);
-    return;
-  }
-}
-
-// The next byte of a file being read, or -1 at its physical end.
-int NextByte(TextFile& file, const CallSite& site) {
-  if (file.start == file.used) FillText(file, site);
-  if (file.used == 0) return -1;
-  return static_cast<unsigned char>(file.buffer[file.start++]);
-}
+sigset_t heldSignals;  // the mask before HoldTermination
 
 // The signals that would end the run; they wait while the files change places.
 sigset_t TerminatingSignals() {
@@ -312,17 +247,18 @@ sigset_t TerminatingSignals() {
 }
 
 // Gives an unnamed file its temporary name, so that it can be renamed.
-void NameUncommitted(TextFile& file, const CallSite& site) {
-  if (!file.tempPath.empty()) return;
-  const std::string self = "/proc/self/fd/" + std::to_string(file.descriptor);
+host::Status NameUncommitted(TextFile& file) {
+  if (!file.tempPath.empty()) return {};
+  const int descriptor = static_cast<int>(file.handle);
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
   for (;;) {
     std::string name = NewTemporaryName(file.hostPath);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       file.tempPath = name;
-      RememberPending(file.descriptor, name);
-      return;
+      RememberPending(descriptor, name);
+      return {};
     }
-    if (errno != EEXIST) FailOpen(errno, site, "replace", file.hostPath);
+    if (errno != EEXIST) return OpenError(errno, file.hostPath);
   }
 }
 
@@ -333,24 +269,23 @@ struct Backup {
   bool moved = false;   // the old file left its name for the moment, not just linked
 };
 
-Backup BackUp(const std::string& target, const CallSite& site) {
-  Backup backup;
+host::Status BackUp(const std::string& target, Backup& backup) {
   struct stat old {};
-  if (lstat(target.c_str(), &old) != 0) return backup;  // nothing to keep
+  if (lstat(target.c_str(), &old) != 0) return {};  // nothing to keep
   backup.descriptor = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (backup.descriptor >= 0) flock(backup.descriptor, LOCK_SH);
   for (;;) {
     std::string name = NewTemporaryName(target);
     if (link(target.c_str(), name.c_str()) == 0) {
       backup.path = name;
-      return backup;
+      return {};
     }
     if (errno == EEXIST) continue;
     // Where hard links are missing, the old file steps aside for a moment instead.
-    if (rename(target.c_str(), name.c_str()) != 0) FailOpen(errno, site, "replace", target);
+    if (rename(target.c_str(), name.c_str()) != 0) return OpenError(errno, target);
     backup.path = name;
     backup.moved = true;
-    return backup;
+    return {};
   }
 }
 
@@ -380,194 +315,139 @@ void SyncDirectoryOf(const std::string& path) {
   close(directory);
 }
 
+
+// The DOS error number for an errno from writing or syncing a file.
+host::Status WriteError(int error) {
+  return Error(WriteErrorNumber(error), error);
+}
+
 }  // namespace
 
-void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
-  CheckBreak();
-  file.hostPath = FollowLinks(CheckedHostPath(dosPath, site, "create"), site);
-  file.start = file.used = 0;
-  file.atEnd = false;
+namespace host {
 
+std::string HostName(std::string_view dosPath) {
+  return HostPath(dosPath);
+}
+
+Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+  int descriptor = open(hostName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return errno == EINTR ? Status{kInterruptedNumber, {}} : OpenError(errno, hostName);
+  }
+  handle = descriptor;
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0) return OpenError(errno, hostName);
+  if (S_ISDIR(info.st_mode)) return {5, "it is a directory"};
+  size = static_cast<std::uint64_t>(info.st_size);
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return {};
+}
+
+long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                   Status& status) {
+  const int descriptor = static_cast<int>(handle);
+  ssize_t n = offset < 0 ? read(descriptor, buffer, count)
+                         : pread(descriptor, buffer, count, static_cast<off_t>(offset));
+  if (n >= 0) return n;
+  if (errno == EINTR) return kInterrupted;
+  status = Error(errno == EISDIR ? 5 : 100, errno);
+  return kFailed;
+}
+
+long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
+  ssize_t n = write(static_cast<int>(handle), buffer, count);
+  if (n > 0) return n;
+  if (n < 0 && errno == EINTR) return kInterrupted;
+  status = WriteError(n < 0 ? errno : ENOSPC);  // nothing written: the disk is full
+  return kFailed;
+}
+
+Status SyncFile(FileHandle handle) {
+  if (fsync(static_cast<int>(handle)) != 0 && errno != EINVAL) return WriteError(errno);
+  return {};
+}
+
+void CloseFile(FileHandle handle) {
+  close(static_cast<int>(handle));
+}
+
+Status CreateUncommitted(TextFile& file, std::string& notice) {
+  if (Status status = FollowLinks(file.hostPath); status.Failed()) return status;
   struct stat old {};
   const bool replacing = lstat(file.hostPath.c_str(), &old) == 0;
   if (replacing) {
-    if (S_ISDIR(old.st_mode)) Fail(5, site, "create", file.hostPath, "it is a directory");
+    if (S_ISDIR(old.st_mode)) return {5, "it is a directory"};
     // Only a regular file is ever replaced: never a device, a pipe or a socket.
-    if (!S_ISREG(old.st_mode)) Fail(5, site, "create", file.hostPath, "it is not a regular file");
+    if (!S_ISREG(old.st_mode)) return {5, "it is not a regular file"};
     // Owner-write off is a DOS read-only attribute, which binds even root.
     if ((old.st_mode & S_IWUSR) == 0 || access(file.hostPath.c_str(), W_OK) != 0) {
-      Fail(5, site, "create", file.hostPath, "the file is read-only");
+      return {5, "the file is read-only"};
     }
   }
 
   RemoveStaleTemporaries(file.hostPath);
-  file.descriptor = CreateUncommitted(file.hostPath, file.tempPath, site);
-  RememberPending(file.descriptor, file.tempPath);
+  int descriptor = -1;
+  if (Status status = OpenUncommitted(file.hostPath, descriptor, file.tempPath); status.Failed()) {
+    return status;
+  }
+  file.handle = descriptor;
+  RememberPending(descriptor, file.tempPath);
   if (replacing) {
-    TakeOwnerAndMode(file.descriptor, old, file.hostPath);
+    TakeOwnerAndMode(descriptor, old, file.hostPath, notice);
   } else {
-    fchmod(file.descriptor, DefaultFileMode());
+    fchmod(descriptor, DefaultFileMode());
   }
+  return {};
 }
 
-void WriteText(TextFile& file, std::string_view bytes, CallSite site) {
-  while (!bytes.empty()) {
-    if (file.used == file.buffer.size()) FlushText(file, site);
-    std::size_t n = std::min(bytes.size(), file.buffer.size() - file.used);
-    std::memcpy(file.buffer.data() + file.used, bytes.data(), n);
-    file.used += n;
-    bytes.remove_prefix(n);
-  }
-}
-
-void WriteLine(TextFile& file, std::string_view bytes, CallSite site) {
-  WriteText(file, bytes, site);
-  WriteText(file, "\r\n", site);
-}
-
-void CloseTextFile(TextFile& file, CallSite site) {
-  CheckBreak();
-  FlushText(file, site);
-  // The file must be on the disk before it takes the old one's place.
-  if (fsync(file.descriptor) != 0 && errno != EINVAL) {
-    Fail(WriteErrorNumber(errno), site, "write", file.hostPath, std::strerror(errno));
-  }
-}
-
-void CommitTextFile(TextFile& file, CallSite site) {
-  TextFile* files[] = {&file};
-  CommitTextFiles(files, site);
-}
-
-void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
-  if (files.size() > kMaxPending) Fail(4, site, "replace", files[0]->hostPath, "too many files");
-  for (TextFile* file : files) NameUncommitted(*file, site);
-
+void HoldTermination() {
   const sigset_t hold = TerminatingSignals();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &hold, &previous);
-  // A break that came before this point still stops the run with the old files.
-  CheckBreak();
+  sigprocmask(SIG_BLOCK, &hold, &heldSignals);
+}
+
+void ReleaseTermination() {
+  sigprocmask(SIG_SETMASK, &heldSignals, nullptr);
+}
+
+Status ReplaceTogether(std::span<TextFile* const> files) {
+  if (files.size() > kMaxPending) return {4, "too many files at once"};
+  for (TextFile* file : files) {
+    if (Status status = NameUncommitted(*file); status.Failed()) return status;
+  }
   Backup backups[kMaxPending];
   for (std::size_t i = 0; i < files.size(); ++i) {
     TextFile& file = *files[i];
     // The last file needs no second name: when it fails, its old file is still in place.
-    if (i + 1 < files.size()) backups[i] = BackUp(file.hostPath, site);
+    if (i + 1 < files.size()) {
+      if (Status status = BackUp(file.hostPath, backups[i]); status.Failed()) {
+        for (std::size_t j = i; j-- > 0;) Restore(files[j]->hostPath, backups[j]);
+        return status;
+      }
+    }
     if (rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
-      const int error = errno;
+      Status status = OpenError(errno, file.hostPath);
       // All or nothing: the files already replaced get their old ones back.
       DropBackup(file.hostPath, backups[i]);
       for (std::size_t j = i; j-- > 0;) Restore(files[j]->hostPath, backups[j]);
-      FailOpen(error, site, "replace", file.hostPath);
+      return status;
     }
   }
-  SettleBreak();
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-
   for (std::size_t i = 0; i < files.size(); ++i) {
     TextFile& file = *files[i];
     if (!backups[i].path.empty()) unlink(backups[i].path.c_str());  // now yesterday's file
     if (backups[i].descriptor >= 0) close(backups[i].descriptor);
-    ForgetPending(file.descriptor);
-    close(file.descriptor);
-    file.descriptor = -1;
+    const int descriptor = static_cast<int>(file.handle);
+    ForgetPending(descriptor);
+    close(descriptor);
+    file.handle = kNoFile;
     file.tempPath.clear();
     // The new names must outlast a power cut as well as the data.
     SyncDirectoryOf(file.hostPath);
   }
+  return {};
 }
 
-void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
-  CheckBreak();
-  file.hostPath = CheckedHostPath(dosPath, site, "open");
-  file.tempPath.clear();
-  file.start = file.used = 0;
-  file.atEnd = false;
-  OpenForReading(file.descriptor, file.hostPath, site);
-}
-
-ShortString<> ReadLine(TextFile& file, CallSite site) {
-  ShortString<> line;
-  while (!file.atEnd) {
-    int c = NextByte(file, site);
-    if (c < 0 || c == 0x1A) {
-      file.atEnd = true;
-    } else if (c == '\r') {
-      if (file.start == file.used) FillText(file, site);
-      if (file.start < file.used && file.buffer[file.start] == '\n') ++file.start;
-      break;
-    } else if (c == '\n') {
-      break;
-    } else {
-      line.Append(static_cast<char>(c));
-    }
-  }
-  return line;
-}
-
-void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
-                    CallSite site) {
-  CheckBreak();
-  file.hostPath = CheckedHostPath(dosPath, site, "open");
-  file.recordLength = recordLength;
-  file.position = file.bufferFirst = 0;
-  file.bufferRecords = 0;
-  const off_t size = OpenForReading(file.descriptor, file.hostPath, site);
-  file.recordCount = static_cast<std::uint64_t>(size) / recordLength;
-  posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-}
-
-std::uint64_t RecordCount(const RecordFile& file) {
-  return file.recordCount;
-}
-
-void SeekRecord(RecordFile& file, std::uint64_t record) {
-  file.position = record;
-}
-
-const char* ReadRecord(RecordFile& file, CallSite site) {
-  if (file.position < file.bufferFirst || file.position >= file.bufferFirst + file.bufferRecords) {
-    CheckBreak();
-    // Read ahead as many whole records as the buffer holds.
-    const std::size_t want = (file.buffer.size() / file.recordLength) * file.recordLength;
-    const off_t offset = static_cast<off_t>(file.position * file.recordLength);
-    std::size_t got = 0;
-    while (got < want) {
-      ssize_t n = pread(file.descriptor, file.buffer.data() + got, want - got,
-                        offset + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) {
-        CheckBreak();
-        continue;
-      }
-      if (n < 0) Fail(100, site, "read", file.hostPath, std::strerror(errno));
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    file.bufferFirst = file.position;
-    file.bufferRecords = got / file.recordLength;
-    if (file.bufferRecords == 0) {
-      Fail(100, site, "read", file.hostPath, "the file ends inside a record");
-    }
-  }
-  const std::size_t offset = (file.position - file.bufferFirst) * file.recordLength;
-  ++file.position;
-  return file.buffer.data() + offset;
-}
-
-bool FindEntry(std::string_view dosName, unsigned attributeMask) {
-  std::string path = HostPath(dosName);
-  if (path.find('\0') != std::string::npos) return false;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return false;
-  if (S_ISDIR(info.st_mode) && (attributeMask & kDirectoryEntry) == 0) return false;
-  const std::string name = BaseNameOf(path);
-  if (name.size() > 1 && name[0] == '.' && name != ".." && (attributeMask & kHiddenEntry) == 0) {
-    return false;
-  }
-  return true;
-}
-
-void DiscardUncommittedFiles() {
+void DiscardUncommitted() {
   for (auto& slot : pending) {
     if (!slot.used) continue;
     if (slot.path[0] != '\0') unlink(slot.path);
@@ -575,3 +455,17 @@ void DiscardUncommittedFiles() {
     slot.used = false;
   }
 }
+
+int EntryAttributes(const std::string& hostName) {
+  struct stat info {};
+  if (stat(hostName.c_str(), &info) != 0) return -1;
+  unsigned attributes = 0;
+  if (S_ISDIR(info.st_mode)) attributes |= kDirectoryEntry;
+  if ((info.st_mode & S_IWUSR) == 0) attributes |= kReadOnlyEntry;
+  // A name that starts with a dot is this host's hidden entry.
+  const std::string name = BaseNameOf(hostName);
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kHiddenEntry;
+  return static_cast<int>(attributes);
+}
+
+}  // namespace host

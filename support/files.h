@@ -15,10 +15,11 @@
 #include <string_view>
 
 #include "support/console.h"
+#include "support/host.h"
 #include "support/short_string.h"
 
 struct TextFile {
-  int descriptor = -1;
+  host::FileHandle handle = host::kNoFile;
   std::string hostPath;  // the file's own name on this host (a link's final target)
   std::string tempPath;  // its temporary name until committed; empty while it has none
   std::array<char, 1 << 16> buffer{};
@@ -58,7 +59,7 @@ ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::Here());
 // A file of fixed-size records, read ahead in large blocks.
 struct RecordFile {
   static constexpr std::size_t kBufferBytes = 1 << 18;
-  int descriptor = -1;
+  host::FileHandle handle = host::kNoFile;
   std::string hostPath;
   std::size_t recordLength = 0;
   std::uint64_t recordCount = 0;

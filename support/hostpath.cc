@@ -5,9 +5,9 @@
 
 #include <cctype>
 #include <string>
-#include <vector>
 
 #include "support/cp437.h"
+#include "support/namematch.h"
 
 namespace {
 
@@ -21,34 +21,17 @@ bool EntryExists(const std::string& path) {
 }
 
 // The entry of `directory` that matches `name` in any letter case, or `name`
-// itself when none does. Among several matches the first by byte order wins,
-// so the choice does not depend on the directory's order.
+// itself when none does.
 std::string MatchEntry(const std::string& directory, const std::string& name) {
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return name;
-  std::string best;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view candidate = entry->d_name;
-    if (SameNameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
-      best = candidate;
-    }
-  }
+  NameMatch match{name, {}};
+  while (const dirent* entry = readdir(listing)) match.Consider(entry->d_name);
   closedir(listing);
-  return best.empty() ? name : best;
+  return match.best.empty() ? name : match.best;
 }
 
 }  // namespace
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x < 0x80 && y < 0x80 && std::tolower(x) == std::tolower(y)) continue;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string HostPath(std::string_view dosPath) {
   if (dosPath.size() >= 2 && dosPath[1] == ':' &&

@@ -11,6 +11,3 @@
 #include <string_view>
 
 std::string HostPath(std::string_view dosPath);
-
-// Compares two host names, ignoring the case of ASCII letters.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -38,6 +38,9 @@ void ConsoleWrite(std::string_view text) {
 void ConsoleWriteLine(std::string_view text) {
   events.push_back("line " + std::string(text));
 }
+void ConsoleWriteHostLine(std::string_view text) {
+  events.push_back("line " + std::string(text));
+}
 void ClearScreen() {
   events.push_back("clear");
 }

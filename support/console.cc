@@ -1,0 +1,136 @@
+// The console and system services over the host (host.h): the line editor,
+// the break key, the run-time error report and the end of the run.
+#include <cstdio>
+#include <string>
+
+#include "support/console.h"
+#include "support/host.h"
+
+namespace {
+
+bool colourChanged = false;
+
+}  // namespace
+
+void InitConsole() {
+  host::StartConsole();
+}
+
+void CheckBreak() {
+  if (!host::BreakPending()) return;
+  host::ClearBreak();
+  host::WriteConsoleText("^C\r\n");
+  EndRun(255);
+}
+
+void SettleBreak() {
+  host::SettleBreak();
+}
+
+void ConsoleWrite(std::string_view text) {
+  CheckBreak();
+  host::WriteConsoleText(text);
+}
+
+void ConsoleWriteLine(std::string_view text) {
+  CheckBreak();
+  host::WriteConsoleText(std::string(text) + "\r\n");
+}
+
+void ConsoleWriteHostLine(std::string_view text) {
+  CheckBreak();
+  host::WriteConsoleMessage(std::string(text) + "\r\n");
+}
+
+void ClearScreen() {
+  CheckBreak();
+  host::ClearConsole();
+}
+
+void MoveCursor(int column, int row) {
+  CheckBreak();
+  if (column < 1 || column > 80 || row < 1 || row > 25) return;
+  host::MoveConsoleCursor(column, row);
+}
+
+void SetTextColour(int colour) {
+  CheckBreak();
+  host::SetConsoleColour(colour & 0x0F);
+  colourChanged = true;
+}
+
+ShortString<> ReadConsoleLine() {
+  const bool echo = host::ConsoleIsScreen();
+  ShortString<> line;
+  for (;;) {
+    CheckBreak();
+    Key key = host::ReadKey();
+    switch (key.name) {
+      case KeyName::kCharacter:
+        if (line.Length() < kMaxConsoleLine) {
+          line.Append(key.character);
+          if (echo) host::WriteConsoleText(std::string_view(&key.character, 1));
+        }
+        break;
+      case KeyName::kBackspace:
+        if (!line.Empty()) {
+          line.Assign(line.View().substr(0, line.Length() - 1));
+          if (echo) host::EraseEchoed(1);
+        }
+        break;
+      case KeyName::kEscape:
+        if (echo) host::EraseEchoed(line.Length());
+        line.Assign("");
+        break;
+      case KeyName::kEnter:
+        // Off a screen nothing was echoed while typing: show the answer.
+        host::WriteConsoleText(echo ? std::string("\r\n") : std::string(line.View()) + "\r\n");
+        return line;
+      case KeyName::kBreak:
+      case KeyName::kEndOfInput:
+        // Input that ends before the answer does counts as the break key.
+        host::WriteConsoleText("^C\r\n");
+        EndRun(255);
+      case KeyName::kIgnored:
+        break;
+    }
+  }
+}
+
+void StartTone(int hertz) {
+  CheckBreak();
+  if (hertz > 0) host::StartTone(hertz);
+}
+
+void Wait(int milliseconds) {
+  host::Sleep(milliseconds);
+}
+
+void StopTone() {
+  host::StopTone();
+  CheckBreak();
+}
+
+void StdOutWriteLine(std::string_view bytes) {
+  host::WriteStdOut(std::string(bytes) + "\r\n");
+}
+
+SystemDate ReadSystemDate() {
+  return host::Today();
+}
+
+[[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
+  host::WriteConsoleMessage("morvane: " + std::string(plainWords) + "\r\n");
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
+                CallSiteSegment(site), static_cast<unsigned>(site.line) & 0xFFFF);
+  host::WriteStdOut(std::string(report) + "\r\n");
+  EndRun(number);
+}
+
+[[noreturn]] void EndRun(int status) {
+  host::DiscardUncommitted();
+  if (colourChanged) host::SetConsoleColour(-1);
+  host::StopConsole();
+  host::ExitProcess(status);
+}

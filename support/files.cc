@@ -1,0 +1,222 @@
+// File services over the host (host.h): buffering, line reading, record
+// read-ahead, the break key inside every loop, and the one place where a
+// failed operation becomes a run-time error.
+#include "support/files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+[[noreturn]] void Fail(int number, const CallSite& site, const char* action,
+                       const std::string& hostPath, std::string_view reason) {
+  RunTimeError(number, site,
+               std::string("cannot ") + action + " " + hostPath + ": " + std::string(reason));
+}
+
+[[noreturn]] void Fail(const host::Status& status, const CallSite& site, const char* action,
+                       const std::string& hostPath) {
+  Fail(status.number, site, action, hostPath, status.reason);
+}
+
+// A DOS path cannot hold a NUL byte; on the host it would silently cut the name.
+std::string CheckedHostName(std::string_view dosPath, const CallSite& site, const char* action) {
+  std::string name = host::HostName(dosPath);
+  if (name.find('\0') != std::string::npos) {
+    Fail(3, site, action, name.substr(0, name.find('\0')), "the name holds a NUL byte");
+  }
+  return name;
+}
+
+// Opens an existing file for reading into `handle`, closing the one it held
+// first; returns the file's size. A break that interrupts a blocked open is
+// honoured.
+std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPath,
+                             const CallSite& site) {
+  if (handle != host::kNoFile) host::CloseFile(handle);
+  handle = host::kNoFile;
+  std::uint64_t size = 0;
+  host::Status status;
+  while ((status = host::OpenForReading(hostPath, handle, size)).number ==
+         host::kInterruptedNumber) {
+    CheckBreak();
+  }
+  if (status.Failed()) Fail(status, site, "open", hostPath);
+  return size;
+}
+
+void FlushText(TextFile& file, const CallSite& site) {
+  std::size_t done = 0;
+  while (done < file.used) {
+    host::Status status;
+    long long n = host::WriteFile(file.handle, file.buffer.data() + done, file.used - done, status);
+    if (n == host::kInterrupted) {
+      CheckBreak();
+      continue;
+    }
+    if (n < 0) Fail(status, site, "write", file.hostPath);
+    done += static_cast<std::size_t>(n);
+  }
+  file.used = 0;
+}
+
+void FillText(TextFile& file, const CallSite& site) {
+  file.start = 0;
+  file.used = 0;
+  for (;;) {
+    // A file that never ends (a device, a slow pipe) must still yield to the break key.
+    CheckBreak();
+    host::Status status;
+    long long n = host::ReadFile(file.handle, file.buffer.data(), file.buffer.size(), -1, status);
+    if (n == host::kInterrupted) continue;
+    if (n < 0) Fail(status, site, "read", file.hostPath);
+    file.used = static_cast<std::size_t>(n);
+    return;
+  }
+}
+
+// The next byte of a file being read, or -1 at its physical end.
+int NextByte(TextFile& file, const CallSite& site) {
+  if (file.start == file.used) FillText(file, site);
+  if (file.used == 0) return -1;
+  return static_cast<unsigned char>(file.buffer[file.start++]);
+}
+
+}  // namespace
+
+void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
+  CheckBreak();
+  file.hostPath = CheckedHostName(dosPath, site, "create");
+  file.start = file.used = 0;
+  file.atEnd = false;
+  std::string notice;
+  host::Status status = host::CreateUncommitted(file, notice);
+  if (status.Failed()) Fail(status, site, "create", file.hostPath);
+  if (!notice.empty()) ConsoleWriteHostLine(notice);
+}
+
+void WriteText(TextFile& file, std::string_view bytes, CallSite site) {
+  while (!bytes.empty()) {
+    if (file.used == file.buffer.size()) FlushText(file, site);
+    std::size_t n = std::min(bytes.size(), file.buffer.size() - file.used);
+    std::memcpy(file.buffer.data() + file.used, bytes.data(), n);
+    file.used += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void WriteLine(TextFile& file, std::string_view bytes, CallSite site) {
+  WriteText(file, bytes, site);
+  WriteText(file, "\r\n", site);
+}
+
+void CloseTextFile(TextFile& file, CallSite site) {
+  CheckBreak();
+  FlushText(file, site);
+  // The file must be on the disk before it takes the old one's place.
+  host::Status status = host::SyncFile(file.handle);
+  if (status.Failed()) Fail(status, site, "write", file.hostPath);
+}
+
+void CommitTextFile(TextFile& file, CallSite site) {
+  TextFile* files[] = {&file};
+  CommitTextFiles(files, site);
+}
+
+void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
+  host::HoldTermination();
+  // A break that came before this point still stops the run with the old files.
+  CheckBreak();
+  host::Status status = host::ReplaceTogether(files);
+  if (status.Failed()) Fail(status, site, "replace", files[0]->hostPath);
+  SettleBreak();
+  host::ReleaseTermination();
+}
+
+void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
+  CheckBreak();
+  file.hostPath = CheckedHostName(dosPath, site, "open");
+  file.tempPath.clear();
+  file.start = file.used = 0;
+  file.atEnd = false;
+  OpenForReading(file.handle, file.hostPath, site);
+}
+
+ShortString<> ReadLine(TextFile& file, CallSite site) {
+  ShortString<> line;
+  while (!file.atEnd) {
+    int c = NextByte(file, site);
+    if (c < 0 || c == 0x1A) {
+      file.atEnd = true;
+    } else if (c == '\r') {
+      if (file.start == file.used) FillText(file, site);
+      if (file.start < file.used && file.buffer[file.start] == '\n') ++file.start;
+      break;
+    } else if (c == '\n') {
+      break;
+    } else {
+      line.Append(static_cast<char>(c));
+    }
+  }
+  return line;
+}
+
+void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
+                    CallSite site) {
+  CheckBreak();
+  file.hostPath = CheckedHostName(dosPath, site, "open");
+  file.recordLength = recordLength;
+  file.position = file.bufferFirst = 0;
+  file.bufferRecords = 0;
+  file.recordCount = OpenForReading(file.handle, file.hostPath, site) / recordLength;
+}
+
+std::uint64_t RecordCount(const RecordFile& file) {
+  return file.recordCount;
+}
+
+void SeekRecord(RecordFile& file, std::uint64_t record) {
+  file.position = record;
+}
+
+const char* ReadRecord(RecordFile& file, CallSite site) {
+  if (file.position < file.bufferFirst || file.position >= file.bufferFirst + file.bufferRecords) {
+    // Read ahead as many whole records as the buffer holds.
+    const std::size_t want = (file.buffer.size() / file.recordLength) * file.recordLength;
+    const auto offset = static_cast<long long>(file.position * file.recordLength);
+    std::size_t got = 0;
+    while (got < want) {
+      CheckBreak();
+      host::Status status;
+      long long n = host::ReadFile(file.handle, file.buffer.data() + got, want - got,
+                                   offset + static_cast<long long>(got), status);
+      if (n == host::kInterrupted) continue;
+      if (n < 0) Fail(status, site, "read", file.hostPath);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    file.bufferFirst = file.position;
+    file.bufferRecords = got / file.recordLength;
+    if (file.bufferRecords == 0) {
+      Fail(100, site, "read", file.hostPath, "the file ends inside a record");
+    }
+  }
+  const std::size_t offset = (file.position - file.bufferFirst) * file.recordLength;
+  ++file.position;
+  return file.buffer.data() + offset;
+}
+
+bool FindEntry(std::string_view dosName, unsigned attributeMask) {
+  std::string name = host::HostName(dosName);
+  if (name.find('\0') != std::string::npos) return false;
+  const int attributes = host::EntryAttributes(name);
+  if (attributes < 0) return false;
+  // Plain files always count; hidden, system and directory entries only when asked for.
+  constexpr unsigned kSpecial = kHiddenEntry | kSystemEntry | kDirectoryEntry;
+  return (static_cast<unsigned>(attributes) & kSpecial & ~attributeMask) == 0;
+}
+
+void DiscardUncommittedFiles() {
+  host::DiscardUncommitted();
+}
