@@ -165,8 +165,8 @@ void StartConsole() {
   stdoutIsTerminal = isatty(STDOUT_FILENO);
   keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
   InstallHandler(SIGINT, OnBreak);
-  for (int terminating : {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
-                          SIGVTALRM, SIGPROF, SIGPWR}) {
+  for (int terminating :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR}) {
     InstallHandler(terminating, OnTerminate);
   }
   // A full pipe or a file-size limit must come back as a failed write.

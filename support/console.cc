@@ -1,9 +1,10 @@
 // The console and system services over the host (host.h): the line editor,
 // the break key, the run-time error report and the end of the run.
+#include "support/console.h"
+
 #include <cstdio>
 #include <string>
 
-#include "support/console.h"
 #include "support/host.h"
 
 namespace {

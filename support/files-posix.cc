@@ -152,8 +152,8 @@ std::string NewTemporaryName(const std::string& target) {
   unsigned char random[kRandomLetters] = {};
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // Without the kernel's randomness the clock and process still vary.
-    unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761u ^
-                         static_cast<unsigned long>(clock());
+    unsigned long seed =
+        static_cast<unsigned long>(getpid()) * 2654435761u ^ static_cast<unsigned long>(clock());
     for (auto& byte : random) byte = static_cast<unsigned char>(seed >>= 3);
   }
   std::string name = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
@@ -173,7 +173,8 @@ void RemoveStaleTemporaries(const std::string& target) {
     const std::string path = directory + "/" + entry->d_name;
     int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) continue;
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) &&
         flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
         named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
@@ -314,7 +315,6 @@ void SyncDirectoryOf(const std::string& path) {
   fsync(directory);
   close(directory);
 }
-
 
 // The DOS error number for an errno from writing or syncing a file.
 host::Status WriteError(int error) {

@@ -184,13 +184,14 @@ const char* ReadRecord(RecordFile& file, CallSite site) {
   if (file.position < file.bufferFirst || file.position >= file.bufferFirst + file.bufferRecords) {
     // Read ahead as many whole records as the buffer holds.
     const std::size_t want = (file.buffer.size() / file.recordLength) * file.recordLength;
-    const auto offset = static_cast<long long>(file.position * file.recordLength);
+    const std::uint64_t offset = file.position * file.recordLength;
     std::size_t got = 0;
     while (got < want) {
       CheckBreak();
       host::Status status;
-      long long n = host::ReadFile(file.handle, file.buffer.data() + got, want - got,
-                                   offset + static_cast<long long>(got), status);
+      long long n =
+          host::ReadFile(file.handle, file.buffer.data() + got, want - got,
+                         static_cast<long long>(offset) + static_cast<long long>(got), status);
       if (n == host::kInterrupted) continue;
       if (n < 0) Fail(status, site, "read", file.hostPath);
       if (n == 0) break;

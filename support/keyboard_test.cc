@@ -66,10 +66,10 @@ TEST(KeyDecoder, NamesEveryKind) {
       {"\x1b[A\x1b[1;5C\x1bOP", "<ignored><ignored><ignored><end>"},  // cursor and F1 keys
       {"\x1b\x1b[D", "<esc><ignored><end>"},
       {"\x1b[[A\x1b[[E", "<ignored><ignored><end>"},  // F1 and F5 on the Linux console
-      {"caf\xC3\xA9", "caf\\x82<end>"},    // é is CP437 0x82
-      {"\xE2\x95\x90", "\\xCD<end>"},      // ═
-      {"\xE2\x82\xAC", "<ignored><end>"},  // € has no CP437 form
-      {"\303a", "<ignored>a<end>"},        // a broken sequence
+      {"caf\xC3\xA9", "caf\\x82<end>"},               // é is CP437 0x82
+      {"\xE2\x95\x90", "\\xCD<end>"},                 // ═
+      {"\xE2\x82\xAC", "<ignored><end>"},             // € has no CP437 form
+      {"\303a", "<ignored>a<end>"},                   // a broken sequence
       {"\xFF\x01\t", "<ignored><ignored><ignored><end>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.input;
