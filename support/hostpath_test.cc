@@ -45,3 +45,24 @@ TEST(HostPath, NeverCutsALongPath) {
   std::string longPath = "\\" + std::string(200, 'a') + "\\" + std::string(200, 'b');
   EXPECT_EQ(HostPath(longPath), "/" + std::string(200, 'a') + "/" + std::string(200, 'b'));
 }
+
+TEST(HostPath, MapsDrivesToDirectories) {
+  TestDir dir;
+  mkdir("c", 0755);
+  mkdir("c/SF", 0755);
+  mkdir("c/SF/Work", 0755);
+  const std::string c = dir.Path() + "/c";
+  setenv("MORVANE_DRIVES", ("D=/mnt/bbs;c=" + c).c_str(), 1);
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\SF\\WORK\\sfusers.dat", c + "/SF/Work/sfusers.dat"},
+      {"c:sf\\work", c + "/SF/Work"},  // drive-relative: from the drive's root too
+      {"D:\\x", "/mnt/bbs/x"},
+      {"E:\\SF", "/SF"},  // an unmapped drive: the letter is dropped
+      {"SF", "SF"},
+  };
+  for (const auto& item : cases) EXPECT_EQ(HostPath(item.dos), item.host) << item.dos;
+  unsetenv("MORVANE_DRIVES");
+}

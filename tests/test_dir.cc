@@ -1,11 +1,10 @@
 #include "test_dir.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -13,9 +12,14 @@
 namespace fs = std::filesystem;
 
 TestDir::TestDir() {
-  std::string pattern = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (;;) {
+    fs::path candidate = fs::temp_directory_path() / ("morvane-test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.string();
+      break;
+    }
+  }
   previous_ = fs::current_path().string();
   fs::current_path(path_);
 }
@@ -51,7 +55,8 @@ bool PathExists(const std::string& path) {
 
 std::string ListDirectory(const std::string& path) {
   std::vector<std::string> names;
-  for (auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename());
+  for (auto& entry : fs::directory_iterator(path))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   std::string joined;
   for (auto& name : names) joined += (joined.empty() ? "" : " ") + name;

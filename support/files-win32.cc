@@ -1,0 +1,288 @@
+// The file host on Windows.
+//
+// DOS paths are this system's own: drive letters and '\' pass as they are,
+// and names already match in any case. A file being written lies beside its
+// target under a temporary name, marked for deletion until it is committed,
+// so that a run that is killed leaves nothing behind.
+#include <windows.h>
+
+#include <string>
+
+#include "support/cp437.h"
+#include "support/files.h"
+#include "support/host.h"
+
+namespace {
+
+constexpr std::size_t kMaxPending = 4;
+HANDLE pending[kMaxPending] = {nullptr, nullptr, nullptr, nullptr};
+
+std::wstring Wide(std::string_view utf8) {
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+// The system's own words for an error, without the line end.
+std::string Words(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words;
+  if (length > 0) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                   nullptr);
+    words.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), words.data(), size, nullptr,
+                        nullptr);
+  }
+  LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  return words.empty() ? "error " + std::to_string(error) : words;
+}
+
+// The DOS error number for a Windows error from opening, creating or replacing.
+int DosNumber(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return 2;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return 3;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return 4;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return 101;
+    default:  // access denied, sharing and lock violations, and the rest
+      return 5;
+  }
+}
+
+host::Status Error(DWORD error) {
+  return {DosNumber(error), Words(error)};
+}
+
+host::Status WriteError(DWORD error) {
+  return {error == ERROR_ACCESS_DENIED ? 5 : 101, Words(error)};
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/:");
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".<name>.XXXXXX" beside the target; the letters vary with the process and time.
+std::string NewTemporaryName(const std::string& target) {
+  static unsigned counter = 0;
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned long long seed = GetTickCount64() ^
+                            (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+                            ++counter * 7919u;
+  std::string name = DirectoryOf(target) + "." + BaseNameOf(target) + ".";
+  for (int i = 0; i < 6; ++i) {
+    name += kLetters[seed % (sizeof kLetters - 1)];
+    seed /= (sizeof kLetters - 1);
+    seed ^= seed << 7;
+  }
+  return name;
+}
+
+// Marks an open file for deletion at its last close, or takes the mark back.
+bool MarkForDeletion(HANDLE handle, bool deleteIt) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleteIt ? TRUE : FALSE)};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+void ForgetPending(HANDLE handle) {
+  for (auto& slot : pending) {
+    if (slot == handle) slot = nullptr;
+  }
+}
+
+bool Replace(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
+
+namespace host {
+
+std::string HostName(std::string_view dosPath) {
+  return Cp437ToUtf8(dosPath);
+}
+
+Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+  const std::wstring name = Wide(hostName);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return {5, "it is a directory"};
+  }
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Error(GetLastError());
+  handle = reinterpret_cast<FileHandle>(file);
+  LARGE_INTEGER length{};
+  size = GetFileSizeEx(file, &length) ? static_cast<std::uint64_t>(length.QuadPart) : 0;
+  return {};
+}
+
+long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                   Status& status) {
+  OVERLAPPED at{};
+  if (offset >= 0) {
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  }
+  DWORD read = 0;
+  if (!::ReadFile(reinterpret_cast<HANDLE>(handle), buffer, static_cast<DWORD>(count), &read,
+                  offset >= 0 ? &at : nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    status = {error == ERROR_ACCESS_DENIED ? 5 : 100, Words(error)};
+    return kFailed;
+  }
+  return read;
+}
+
+long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
+  DWORD written = 0;
+  if (!::WriteFile(reinterpret_cast<HANDLE>(handle), buffer, static_cast<DWORD>(count), &written,
+                   nullptr)) {
+    status = WriteError(GetLastError());
+    return kFailed;
+  }
+  if (written == 0) {
+    status = WriteError(ERROR_DISK_FULL);
+    return kFailed;
+  }
+  return written;
+}
+
+Status SyncFile(FileHandle handle) {
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) return WriteError(GetLastError());
+  return {};
+}
+
+void CloseFile(FileHandle handle) {
+  CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
+  const DWORD attributes = GetFileAttributesW(Wide(file.hostPath).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {5, "it is a directory"};
+    // Checked here: not every file system (wine's among them) refuses root.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return {5, "the file is read-only"};
+  }
+  for (;;) {
+    const std::string name = NewTemporaryName(file.hostPath);
+    HANDLE handle = CreateFileW(Wide(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return Error(GetLastError());
+    }
+    MarkForDeletion(handle, true);
+    file.handle = reinterpret_cast<FileHandle>(handle);
+    file.tempPath = name;
+    for (auto& slot : pending) {
+      if (slot == nullptr) {
+        slot = handle;
+        break;
+      }
+    }
+    return {};
+  }
+}
+
+void HoldTermination() {
+  // The control handler only raises the break; nothing ends the run between
+  // the replacements.
+}
+
+void ReleaseTermination() {}
+
+Status ReplaceTogether(std::span<TextFile* const> files) {
+  // Each file keeps its name once unmarked; closed, it can take its target's place.
+  for (TextFile* file : files) {
+    HANDLE handle = reinterpret_cast<HANDLE>(file->handle);
+    if (!MarkForDeletion(handle, false)) return Error(GetLastError());
+    ForgetPending(handle);
+    CloseHandle(handle);
+    file->handle = kNoFile;
+  }
+  auto discardAll = [&] {
+    for (TextFile* file : files) DeleteFileW(Wide(file->tempPath).c_str());
+  };
+  std::string backups[kMaxPending];
+  for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
+    const TextFile& file = *files[i];
+    const bool exists = GetFileAttributesW(Wide(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+    // All but the last keep yesterday's file under a second name until the last is in.
+    if (exists && i + 1 < files.size()) {
+      backups[i] = NewTemporaryName(file.hostPath);
+      if (!CreateHardLinkW(Wide(backups[i]).c_str(), Wide(file.hostPath).c_str(), nullptr) &&
+          !MoveFileExW(Wide(file.hostPath).c_str(), Wide(backups[i]).c_str(), 0)) {
+        Status status = Error(GetLastError());
+        discardAll();
+        return status;
+      }
+    }
+    if (!Replace(file.tempPath, file.hostPath)) {
+      Status status = Error(GetLastError());
+      if (!backups[i].empty()) Replace(backups[i], file.hostPath);
+      for (std::size_t j = i; j-- > 0;) {
+        if (backups[j].empty()) {
+          DeleteFileW(Wide(files[j]->hostPath).c_str());
+        } else {
+          Replace(backups[j], files[j]->hostPath);
+        }
+      }
+      discardAll();
+      return status;
+    }
+  }
+  for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
+    if (!backups[i].empty()) DeleteFileW(Wide(backups[i]).c_str());
+    files[i]->tempPath.clear();
+  }
+  return {};
+}
+
+void DiscardUncommitted() {
+  // Closing a file marked for deletion removes it.
+  for (auto& slot : pending) {
+    if (slot != nullptr) CloseHandle(slot);
+    slot = nullptr;
+  }
+}
+
+int EntryAttributes(const std::string& hostName) {
+  const DWORD attributes = GetFileAttributesW(Wide(hostName).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+  // The low attribute bits are the DOS ones.
+  return static_cast<int>(attributes & (kReadOnlyEntry | kHiddenEntry | kSystemEntry |
+                                        kDirectoryEntry | kArchiveEntry));
+}
+
+}  // namespace host

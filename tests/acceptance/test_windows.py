@@ -1,0 +1,89 @@
+"""The Windows program under wine, redirected: the example board's bulletins
+byte for byte, and the failures with their DOS numbers and yesterday's
+bulletins kept. Wine's clock is the machine's, so the expected entries are
+those of the current month."""
+
+import datetime
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from expected import BANNER, CRLF, bulletins
+
+EXE = os.environ["MORVANE_EXE"]
+WINE_RUN = os.environ["WINE_RUN"]
+BOARD = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "board")
+
+
+def month_entries(user_file, month):
+    """(name, shown date) of the records whose birth date starts with the month."""
+    entries = []
+    for at in range(0, len(user_file) - 314, 315):
+        record = user_file[at:at + 315]
+        name, date = record[1:1 + record[0]], record[106:106 + record[105]]
+        if date.startswith(b"%02d" % month):
+            entries.append((name, date[:5]))
+    return entries
+
+
+class WindowsBoard(unittest.TestCase):
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="morvane-windows-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        shutil.copytree(BOARD, self.dir, dirs_exist_ok=True)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def run_exe(self):
+        month = datetime.date.today().month
+        result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, capture_output=True, timeout=120,
+                                stdin=subprocess.DEVNULL)
+        # A run across midnight at a month's end would see two months.
+        self.assertEqual(datetime.date.today().month, month)
+        return result, month
+
+    def read(self, name):
+        with open(self.path("display", name), "rb") as f:
+            return f.read()
+
+    def test_the_example_board(self):
+        result, month = self.run_exe()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"".join(piece + CRLF for piece in BANNER))
+        with open(self.path("WORK", "SFUSERS.DAT"), "rb") as f:
+            clr, bbs = bulletins(month_entries(f.read(), month))
+        self.assertEqual(self.read("bullet2.clr"), clr)
+        self.assertEqual(self.read("bullet2.bbs"), bbs)
+        self.assertEqual(sorted(os.listdir(self.path("display"))),
+                         [".keep", "bullet2.bbs", "bullet2.clr"])
+
+    def test_failures_keep_yesterdays_bulletins(self):
+        for name in ("bullet2.clr", "bullet2.bbs"):
+            with open(self.path("display", name), "wb") as f:
+                f.write(b"yesterday")
+        cases = [
+            ("missing user file", 2, lambda: os.remove(self.path("WORK", "SFUSERS.DAT"))),
+            ("missing work directory", 3, lambda: shutil.rmtree(self.path("WORK"))),
+            ("read-only bulletin", 5, lambda: os.chmod(self.path("display", "bullet2.bbs"), 0o444)),
+        ]
+        for case, number, spoil in cases:
+            with self.subTest(case=case):
+                shutil.copytree(BOARD, self.dir, dirs_exist_ok=True)
+                os.chmod(self.path("display", "bullet2.bbs"), 0o644)
+                spoil()
+                result, _ = self.run_exe()
+                self.assertEqual(result.returncode, number, result.stderr)
+                self.assertRegex(result.stdout,
+                                 rb"\r\nRuntime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$" % number)
+                self.assertEqual(self.read("bullet2.clr"), b"yesterday")
+                self.assertEqual(self.read("bullet2.bbs"), b"yesterday")
+                self.assertEqual(sorted(os.listdir(self.path("display"))),
+                                 [".keep", "bullet2.bbs", "bullet2.clr"])
+
+
+if __name__ == "__main__":
+    unittest.main()
