@@ -13,6 +13,7 @@
 #include "support/console.h"
 #include "support/cp437.h"
 #include "support/host.h"
+#include "support/wide-win32.h"
 
 namespace {
 
@@ -73,14 +74,6 @@ void WriteWide(HANDLE handle, const std::wstring& text) {
   if (!text.empty()) {
     WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
-}
-
-std::wstring WideFromUtf8(std::string_view text) {
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
 }
 
 // Carries out one ANSI sequence (its parameters and final letter) with the

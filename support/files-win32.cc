@@ -11,19 +11,12 @@
 #include "support/cp437.h"
 #include "support/files.h"
 #include "support/host.h"
+#include "support/wide-win32.h"
 
 namespace {
 
 constexpr std::size_t kMaxPending = 4;
 HANDLE pending[kMaxPending] = {nullptr, nullptr, nullptr, nullptr};
-
-std::wstring Wide(std::string_view utf8) {
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
 
 // The system's own words for an error, without the line end.
 std::string Words(DWORD error) {
@@ -118,7 +111,7 @@ void ForgetPending(HANDLE handle) {
 }
 
 bool Replace(const std::string& from, const std::string& to) {
-  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+  return MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -131,7 +124,7 @@ std::string HostName(std::string_view dosPath) {
 }
 
 Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
-  const std::wstring name = Wide(hostName);
+  const std::wstring name = WideFromUtf8(hostName);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return {5, "it is a directory"};
@@ -188,7 +181,7 @@ void CloseFile(FileHandle handle) {
 }
 
 Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
-  const DWORD attributes = GetFileAttributesW(Wide(file.hostPath).c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {5, "it is a directory"};
     // Checked here: not every file system (wine's among them) refuses root.
@@ -196,7 +189,7 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
   }
   for (;;) {
     const std::string name = NewTemporaryName(file.hostPath);
-    HANDLE handle = CreateFileW(Wide(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -232,17 +225,17 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
     file->handle = kNoFile;
   }
   auto discardAll = [&] {
-    for (TextFile* file : files) DeleteFileW(Wide(file->tempPath).c_str());
+    for (TextFile* file : files) DeleteFileW(WideFromUtf8(file->tempPath).c_str());
   };
   std::string backups[kMaxPending];
   for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
     const TextFile& file = *files[i];
-    const bool exists = GetFileAttributesW(Wide(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool exists = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
     // All but the last keep yesterday's file under a second name until the last is in.
     if (exists && i + 1 < files.size()) {
       backups[i] = NewTemporaryName(file.hostPath);
-      if (!CreateHardLinkW(Wide(backups[i]).c_str(), Wide(file.hostPath).c_str(), nullptr) &&
-          !MoveFileExW(Wide(file.hostPath).c_str(), Wide(backups[i]).c_str(), 0)) {
+      if (!CreateHardLinkW(WideFromUtf8(backups[i]).c_str(), WideFromUtf8(file.hostPath).c_str(), nullptr) &&
+          !MoveFileExW(WideFromUtf8(file.hostPath).c_str(), WideFromUtf8(backups[i]).c_str(), 0)) {
         Status status = Error(GetLastError());
         discardAll();
         return status;
@@ -253,7 +246,7 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
       if (!backups[i].empty()) Replace(backups[i], file.hostPath);
       for (std::size_t j = i; j-- > 0;) {
         if (backups[j].empty()) {
-          DeleteFileW(Wide(files[j]->hostPath).c_str());
+          DeleteFileW(WideFromUtf8(files[j]->hostPath).c_str());
         } else {
           Replace(backups[j], files[j]->hostPath);
         }
@@ -263,7 +256,7 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
     }
   }
   for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
-    if (!backups[i].empty()) DeleteFileW(Wide(backups[i]).c_str());
+    if (!backups[i].empty()) DeleteFileW(WideFromUtf8(backups[i]).c_str());
     files[i]->tempPath.clear();
   }
   return {};
@@ -278,7 +271,7 @@ void DiscardUncommitted() {
 }
 
 int EntryAttributes(const std::string& hostName) {
-  const DWORD attributes = GetFileAttributesW(Wide(hostName).c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(hostName).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
   // The low attribute bits are the DOS ones.
   return static_cast<int>(attributes & (kReadOnlyEntry | kHiddenEntry | kSystemEntry |
