@@ -189,8 +189,8 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
   }
   for (;;) {
     const std::string name = NewTemporaryName(file.hostPath);
-    HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return Error(GetLastError());
@@ -230,11 +230,13 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
   std::string backups[kMaxPending];
   for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
     const TextFile& file = *files[i];
-    const bool exists = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool exists =
+        GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
     // All but the last keep yesterday's file under a second name until the last is in.
     if (exists && i + 1 < files.size()) {
       backups[i] = NewTemporaryName(file.hostPath);
-      if (!CreateHardLinkW(WideFromUtf8(backups[i]).c_str(), WideFromUtf8(file.hostPath).c_str(), nullptr) &&
+      if (!CreateHardLinkW(WideFromUtf8(backups[i]).c_str(), WideFromUtf8(file.hostPath).c_str(),
+                           nullptr) &&
           !MoveFileExW(WideFromUtf8(file.hostPath).c_str(), WideFromUtf8(backups[i]).c_str(), 0)) {
         Status status = Error(GetLastError());
         discardAll();
