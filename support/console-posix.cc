@@ -36,8 +36,6 @@ bool speakerWorks = false;  // a Linux virtual console sounds real tones
 
 termios savedTerminal{};
 volatile sig_atomic_t rawMode = 0;
-volatile sig_atomic_t breakPending = 0;
-volatile sig_atomic_t breakSettled = 0;  // the run's files are in place
 volatile sig_atomic_t toneSounding = 0;
 
 // Writes everything it can; a reader that has gone away loses the rest. A
@@ -47,7 +45,7 @@ void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) {
-      if (fd == STDOUT_FILENO && breakPending && !breakSettled) return;
+      if (fd == STDOUT_FILENO && host::BreakPending()) return;
       continue;
     }
     if (n <= 0) return;
@@ -75,7 +73,7 @@ void SilenceSpeaker() {
 }
 
 void OnBreak(int) {
-  if (!breakSettled) breakPending = 1;
+  host::RaiseBreak();
 }
 
 // A terminating signal: leave no uncommitted file, no raw terminal and no
@@ -133,7 +131,7 @@ void EnableRawMode() {
 // `timeoutMs` (if not negative) ran out first.
 int ReadKeyboardByte(int timeoutMs) {
   for (;;) {
-    if (breakPending) return -1;
+    if (host::BreakPending()) return -1;
     if (timeoutMs >= 0) {
       pollfd ready{kKeyboard, POLLIN, 0};
       int n = poll(&ready, 1, timeoutMs);
@@ -254,19 +252,6 @@ SystemDate Today() {
   localtime_r(&now, &local);
   return {static_cast<std::uint16_t>(local.tm_year + 1900), local.tm_mon + 1, local.tm_mday,
           local.tm_wday};
-}
-
-bool BreakPending() {
-  return breakPending && !breakSettled;
-}
-
-void ClearBreak() {
-  breakPending = 0;
-}
-
-void SettleBreak() {
-  breakSettled = 1;
-  breakPending = 0;
 }
 
 void ExitProcess(int status) {

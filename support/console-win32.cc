@@ -31,12 +31,9 @@ WORD defaultAttributes = 0x07;
 COORD savedCursor{0, 0};
 int tone = 0;  // the frequency sounding until StopTone, 0 for none
 
-volatile LONG breakPending = 0;
-volatile LONG breakSettled = 0;
-
 BOOL WINAPI OnControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    if (!breakSettled) breakPending = 1;
+    host::RaiseBreak();
     return TRUE;
   }
   host::DiscardUncommitted();  // the window closes or the user logs off
@@ -174,7 +171,7 @@ void WriteScreen(HANDLE handle, std::string_view text) {
 // (wine gives it no character).
 Key ReadConsoleKey() {
   for (;;) {
-    if (breakPending && !breakSettled) return {KeyName::kEndOfInput};
+    if (host::BreakPending()) return {KeyName::kEndOfInput};
     if (WaitForSingleObject(keyboard, 50) != WAIT_OBJECT_0) continue;
     INPUT_RECORD record{};
     DWORD read = 0;
@@ -317,19 +314,6 @@ SystemDate Today() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
-}
-
-bool BreakPending() {
-  return breakPending && !breakSettled;
-}
-
-void ClearBreak() {
-  breakPending = 0;
-}
-
-void SettleBreak() {
-  breakSettled = 1;
-  breakPending = 0;
 }
 
 void ExitProcess(int status) {

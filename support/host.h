@@ -50,7 +50,9 @@ void StopTone();
 void Sleep(int milliseconds);
 SystemDate Today();
 
-// The break key: pressed and not yet honoured. Once settled it is ignored.
+// The break key (breakkey.cc, shared by both platforms): raised by the
+// platform's handler, pending until honoured, ignored once settled.
+void RaiseBreak();
 bool BreakPending();
 void ClearBreak();
 void SettleBreak();
