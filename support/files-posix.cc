@@ -173,8 +173,8 @@ void RemoveStaleTemporaries(const std::string& target) {
     const std::string path = directory + "/" + entry->d_name;
     int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) continue;
-    struct stat held {
-    }, named{};
+    struct stat held {};
+    struct stat named {};
     if (fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) &&
         flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
         named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
@@ -415,20 +415,23 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
     if (Status status = NameUncommitted(*file); status.Failed()) return status;
   }
   Backup backups[kMaxPending];
+  // All or nothing: the files before `failed` get their old ones back.
+  auto undoBefore = [&](std::size_t failed) {
+    for (std::size_t j = failed; j-- > 0;) Restore(files[j]->hostPath, backups[j]);
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
     TextFile& file = *files[i];
     // The last file needs no second name: when it fails, its old file is still in place.
     if (i + 1 < files.size()) {
       if (Status status = BackUp(file.hostPath, backups[i]); status.Failed()) {
-        for (std::size_t j = i; j-- > 0;) Restore(files[j]->hostPath, backups[j]);
+        undoBefore(i);
         return status;
       }
     }
     if (rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
       Status status = OpenError(errno, file.hostPath);
-      // All or nothing: the files already replaced get their old ones back.
       DropBackup(file.hostPath, backups[i]);
-      for (std::size_t j = i; j-- > 0;) Restore(files[j]->hostPath, backups[j]);
+      undoBefore(i);
       return status;
     }
   }
