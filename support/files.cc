@@ -203,7 +203,9 @@ const char* ReadRecord(RecordFile& file, CallSite site) {
       Fail(100, site, "read", file.hostPath, "the file ends inside a record");
     }
   }
-  const std::size_t offset = (file.position - file.bufferFirst) * file.recordLength;
+  // Inside the buffer, so the record's place fits a size on any host.
+  const std::size_t offset =
+      static_cast<std::size_t>(file.position - file.bufferFirst) * file.recordLength;
   ++file.position;
   return file.buffer.data() + offset;
 }

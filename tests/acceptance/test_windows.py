@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zipfile
 
 from expected import BANNER, CRLF, bulletins
 
@@ -83,6 +84,20 @@ class WindowsBoard(unittest.TestCase):
                 self.assertEqual(self.read("bullet2.bbs"), b"yesterday")
                 self.assertEqual(sorted(os.listdir(self.path("display"))),
                                  [".keep", "bullet2.bbs", "bullet2.clr"])
+
+
+class ReleaseZip(unittest.TestCase):
+
+    def test_holds_the_program_the_readme_and_the_batch_file(self):
+        out = tempfile.mkdtemp(prefix="morvane-package-")
+        self.addCleanup(shutil.rmtree, out, True)
+        subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
+                        os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
+        with zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"])) as package:
+            self.assertEqual(sorted(package.namelist()), ["NIGHTLY.BAT", "README.TXT", "morvane.exe"])
+            with open(EXE, "rb") as exe:
+                self.assertEqual(package.read("morvane.exe"), exe.read())
+            self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
 
 
 if __name__ == "__main__":
