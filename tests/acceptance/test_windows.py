@@ -62,6 +62,22 @@ class WindowsBoard(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.path("display"))),
                          [".keep", "bullet2.bbs", "bullet2.clr"])
 
+    def test_the_same_bytes_as_the_linux_build(self):
+        linux = os.environ.get("LINUX_MORVANE", "")
+        if not os.path.exists(linux):
+            self.skipTest("no Linux build at " + linux + " (cmake --preset dev first)")
+        linux_board = tempfile.mkdtemp(prefix="morvane-linux-")
+        self.addCleanup(shutil.rmtree, linux_board, True)
+        shutil.copytree(BOARD, linux_board, dirs_exist_ok=True)
+        result, month = self.run_exe()
+        linux_result = subprocess.run([linux], cwd=linux_board, capture_output=True, timeout=60,
+                                      stdin=subprocess.DEVNULL)
+        self.assertEqual((result.returncode, linux_result.returncode), (0, 0))
+        self.assertEqual(result.stdout, linux_result.stdout)
+        for name in ("bullet2.clr", "bullet2.bbs"):
+            with open(os.path.join(linux_board, "display", name), "rb") as f:
+                self.assertEqual(self.read(name), f.read(), name)
+
     def test_failures_keep_yesterdays_bulletins(self):
         for name in ("bullet2.clr", "bullet2.bbs"):
             with open(self.path("display", name), "wb") as f:
