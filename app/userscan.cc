@@ -50,12 +50,15 @@ void ScanUsers() {
   static RecordFile users;  // only read: left for the process exit to close
   OpenRecordFile(users, path, kUserRecordLength);
   const std::uint64_t count = RecordCount(users);
+  const char month[2] = {CurrentMonth[0], CurrentMonth[1]};
   for (std::uint64_t number = 0; number < count; ++number) {
     SeekRecord(users, number);
     // Most users are not listed: the month is compared in place, and only a
     // listed user's fields are copied out.
     const UserRecord user = DecodeUserRecord(ReadRecord(users));
-    if (user.BirthDate.substr(0, 2) == CurrentMonth.View()) {
+    const std::string_view born = user.BirthDate;
+    if (CurrentMonth.Length() == 2 && born.size() >= 2 && born[0] == month[0] &&
+        born[1] == month[1]) {
       AddEntry(PrintableText(user.UserName), PrintableText(LeftPart(user.BirthDate, 5)));
     }
   }

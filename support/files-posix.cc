@@ -362,6 +362,15 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
   return kFailed;
 }
 
+void StartWriteBack(FileHandle handle, std::uint64_t offset, std::size_t length) {
+#ifdef __linux__
+  sync_file_range(static_cast<int>(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle, (void)offset, (void)length;
+#endif
+}
+
 Status SyncFile(FileHandle handle) {
   if (fsync(static_cast<int>(handle)) != 0 && errno != EINVAL) return WriteError(errno);
   return {};
@@ -444,8 +453,11 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
     close(descriptor);
     file.handle = kNoFile;
     file.tempPath.clear();
-    // The new names must outlast a power cut as well as the data.
-    SyncDirectoryOf(file.hostPath);
+    // The new names must outlast a power cut as well as the data; a
+    // directory shared with the file before is synced once.
+    if (i == 0 || DirectoryOf(file.hostPath) != DirectoryOf(files[i - 1]->hostPath)) {
+      SyncDirectoryOf(file.hostPath);
+    }
   }
   return {};
 }

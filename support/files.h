@@ -23,9 +23,10 @@ struct TextFile {
   std::string hostPath;  // the file's own name on this host (a link's final target)
   std::string tempPath;  // its temporary name until committed; empty while it has none
   std::array<char, 1 << 16> buffer{};
-  std::size_t start = 0;  // reading: next unread byte
-  std::size_t used = 0;   // bytes held in buffer
-  bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
+  std::size_t start = 0;      // reading: next unread byte
+  std::size_t used = 0;       // bytes held in buffer
+  bool atEnd = false;         // reading: the end (or a 0x1A) has been reached
+  std::uint64_t written = 0;  // writing: bytes handed to the host so far
 };
 
 // Creates the file for writing, replacing any existing one when committed; a
