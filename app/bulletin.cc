@@ -1,5 +1,8 @@
 #include "app/bulletin.h"
 
+#include <array>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "app/config.h"
@@ -45,6 +48,20 @@ void WriteColourHeader() {
   WriteLine(f, "\x1b[u" + DoubleLine(27));
 }
 
+// Writes the parts as one line, with its line end.
+void WriteEntryLine(TextFile& file, std::initializer_list<std::string_view> parts) {
+  // Two 255-character texts and the fixed parts fit with room to spare.
+  std::array<char, 640> line;
+  std::size_t length = 0;
+  for (std::string_view part : parts) {
+    std::memcpy(line.data() + length, part.data(), part.size());
+    length += part.size();
+  }
+  line[length++] = '\r';
+  line[length++] = '\n';
+  WriteText(file, {line.data(), length});
+}
+
 void WritePlainHeader() {
   TextFile& f = PlainBulletin;
   WriteLine(f, " ");
@@ -74,18 +91,12 @@ void OpenBulletins() {
 
 void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
   const ShortString<> name = RightAlign(userName, 20, ' ');
-  // Each line is well inside a string's 255 characters: 20 for the name and
-  // at most 5 for the date.
-  ShortString<> colour("           \x1b[0;36m  ");
-  colour.Append(name.View());
-  colour.Append("\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m");
-  colour.Append(shownDate.View());
-  WriteLine(ColourBulletin, colour.View());
-  ShortString<> plain("            ");
-  plain.Append(name.View());
-  plain.Append(" - Was born on ");
-  plain.Append(shownDate.View());
-  WriteLine(PlainBulletin, plain.View());
+  // Each line is put together whole and written at once: on a big board this
+  // runs for every tenth user or so.
+  WriteEntryLine(ColourBulletin,
+                 {"           \x1b[0;36m  ", name.View(),
+                  "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m", shownDate.View()});
+  WriteEntryLine(PlainBulletin, {"            ", name.View(), " - Was born on ", shownDate.View()});
   ++ScreenLines;
   AnyEntry = true;
   if (ScreenLines == 23) {

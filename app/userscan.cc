@@ -1,7 +1,6 @@
 #include "app/userscan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -11,11 +10,13 @@
 #include "support/textdate.h"
 
 ShortString<2> CurrentMonth;
+std::size_t HeldUserBytes = 2 << 20;
 
 namespace {
 
 constexpr std::size_t kUserNameOffset = 0;
 constexpr std::size_t kBirthDateOffset = 105;
+constexpr std::size_t kPrefetchRecords = 16;
 
 // A field's characters as stored, kept inside its room in the record.
 std::string_view Field(const char* record, std::size_t offset, std::size_t room) {
@@ -30,36 +31,115 @@ UserRecord DecodeUserRecord(const char* record) {
           Field(record, kBirthDateOffset, kUserRecordLength - kBirthDateOffset - 1)};
 }
 
-ShortString<> PrintableText(const ShortString<>& text) {
-  std::array<char, 255> printable;
-  std::size_t length = 0;
-  for (char c : text.View()) {
+ShortString<> PrintableText(std::string_view text) {
+  ShortString<> printable;
+  printable.AppendEach(text, [](char c) {
     auto byte = static_cast<unsigned char>(c);
-    printable[length++] = byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  return ShortString<>(std::string_view(printable.data(), length));
+    return byte < 0x20 || byte == 0x7F ? '?' : c;
+  });
+  return printable;
 }
 
 void ComputeCurrentMonth() {
   CurrentMonth = LeftPart(TodayString(), 2);
 }
 
+namespace {
+
+// The birth month that lists a user: the first two characters of the stored
+// date must be CurrentMonth exactly. Most users are not listed, so the month
+// is compared in place, and only a listed user's fields are decoded.
+std::size_t listedMonthLength = 0;
+char listedMonth[2] = {};
+
+void TakeListedMonth() {
+  listedMonthLength = CurrentMonth.Length();
+  for (std::size_t i = 0; i < 2; ++i)
+    listedMonth[i] = i < listedMonthLength ? CurrentMonth[i] : '\0';
+}
+
+bool IsListed(const char* record) {
+  const char* born = record + kBirthDateOffset;
+  // The records were just read, maybe by another processor: asking for the
+  // dates ahead keeps the scan from waiting on each one in turn.
+  __builtin_prefetch(born + kPrefetchRecords * kUserRecordLength);
+  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(born[0]), 2);
+  return length == listedMonthLength && (length < 1 || born[1] == listedMonth[0]) &&
+         (length < 2 || born[2] == listedMonth[1]);
+}
+
+void ListUser(std::string_view userName, std::string_view birthDate) {
+  AddEntry(PrintableText(userName), PrintableText(birthDate.substr(0, 5)));
+}
+
+// Lists the users of records [first, last), read on this thread.
+void ListRecords(RecordFile& users, std::uint64_t first, std::uint64_t last) {
+  SeekRecord(users, first);
+  const char* records = nullptr;
+  while (std::size_t count = NextRecords(users, last, records)) {
+    for (const char* record = records; count > 0; --count, record += kUserRecordLength) {
+      if (IsListed(record)) {
+        const UserRecord user = DecodeUserRecord(record);
+        ListUser(user.UserName, user.BirthDate);
+      }
+    }
+  }
+}
+
+// A big board is read in two halves at once: while this thread lists the
+// first half, a second one keeps the fields of the users it finds listed in
+// the second half, each as a length byte and the characters, up to a bound;
+// they are listed after the first half, and whatever was not reached after
+// them, so the bulletins come out in the order of the file all the same.
+constexpr std::uint64_t kSplitRecords = 8 * (RecordFile::kBufferBytes / kUserRecordLength);
+std::string heldUsers;
+
+void HoldField(std::string_view field) {
+  heldUsers += static_cast<char>(field.size());
+  heldUsers += field;
+}
+
+std::size_t HoldListedUsers(const char* records, std::size_t count) {
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    const char* record = records + taken * kUserRecordLength;
+    if (!IsListed(record)) continue;
+    if (heldUsers.size() >= HeldUserBytes) return taken;
+    const UserRecord user = DecodeUserRecord(record);
+    HoldField(user.UserName);
+    HoldField(user.BirthDate.substr(0, 5));
+  }
+  return count;
+}
+
+std::string_view NextHeldField(std::string_view& held) {
+  const auto length = static_cast<unsigned char>(held[0]);
+  std::string_view field = held.substr(1, length);
+  held.remove_prefix(1 + length);
+  return field;
+}
+
+}  // namespace
+
 void ScanUsers() {
   // A path is built in full, never cut to a string's capacity.
   const std::string path = std::string(Configuration.WorkDir.View()) + "\\sfusers.dat";
   static RecordFile users;  // only read: left for the process exit to close
   OpenRecordFile(users, path, kUserRecordLength);
+  TakeListedMonth();
   const std::uint64_t count = RecordCount(users);
-  const char month[2] = {CurrentMonth[0], CurrentMonth[1]};
-  for (std::uint64_t number = 0; number < count; ++number) {
-    SeekRecord(users, number);
-    // Most users are not listed: the month is compared in place, and only a
-    // listed user's fields are copied out.
-    const UserRecord user = DecodeUserRecord(ReadRecord(users));
-    const std::string_view born = user.BirthDate;
-    if (CurrentMonth.Length() == 2 && born.size() >= 2 && born[0] == month[0] &&
-        born[1] == month[1]) {
-      AddEntry(PrintableText(user.UserName), PrintableText(LeftPart(user.BirthDate, 5)));
-    }
+  if (count < kSplitRecords) {
+    ListRecords(users, 0, count);
+    return;
   }
+  const std::uint64_t half = count / 2;
+  static RecordScan secondHalf;  // stopped by its destructor when the run ends early
+  heldUsers.clear();
+  StartRecordScan(secondHalf, users, half, count, HoldListedUsers);
+  ListRecords(users, 0, half);
+  const std::uint64_t reached = FinishRecordScan(secondHalf);
+  for (std::string_view held = heldUsers; !held.empty();) {
+    const std::string_view userName = NextHeldField(held);
+    ListUser(userName, NextHeldField(held));
+  }
+  ListRecords(users, reached, count);
 }

@@ -19,6 +19,11 @@ struct UserRecord {
 // The current month with a leading zero ("03"), taken once per run.
 extern ShortString<2> CurrentMonth;
 
+// A big board is read in two halves at once. While the first is listed, the
+// users found listed in the second are held in memory, up to about this many
+// bytes; the rest of the second half is read again after them.
+extern std::size_t HeldUserBytes;
+
 // CurrentMonth := the first two characters of today's date.
 void ComputeCurrentMonth();
 
@@ -31,6 +36,6 @@ void ScanUsers();
 // record is read.
 UserRecord DecodeUserRecord(const char* record);
 
-// The text with every control byte (below 0x20, and 0x7F) replaced by '?',
-// one for one, so that a stored name cannot send codes to a caller's screen.
-ShortString<> PrintableText(const ShortString<>& text);
+// The text (its first 255 characters) with every control byte (below 0x20, and 0x7F) replaced by
+// '?', one for one, so that a stored name cannot send codes to a caller's screen.
+ShortString<> PrintableText(std::string_view text);

@@ -74,6 +74,48 @@ TEST(ScanUsers, ReadsEveryRecordOfALargeFile) {
   EXPECT_EQ(CountLines(plain, "Was born on"), 4);
 }
 
+TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
+  // A board this big is read in two halves at once; whatever the second half
+  // holds, and however little of it may be held, the bulletin lists the users
+  // in the order of the file, with the same page markers.
+  constexpr int kUsers = 12000;
+  const struct {
+    const char* what;
+    int every;         // every how many users is listed
+    int from, to;      // only among these users
+    std::size_t held;  // HeldUserBytes
+  } cases[] = {
+      {"spread out", 7, 0, kUsers, 2 << 20},         {"bound reached", 7, 0, kUsers, 200},
+      {"all listed, nothing held", 1, 0, kUsers, 0}, {"first half only", 3, 0, 5000, 2 << 20},
+      {"second half only", 3, 7000, kUsers, 100},
+  };
+  for (const auto& c : cases) {
+    TestDir dir;
+    recording::Reset();
+    recording::today = {2026, 12, 16, 3};
+    HeldUserBytes = c.held;
+    std::string users;
+    std::string expected;
+    int listed = 0;
+    for (int i = 0; i < kUsers; ++i) {
+      const bool born = i >= c.from && i < c.to && i % c.every == 0;
+      const std::string name = "User " + std::to_string(i);
+      users += UserRecordBytes(name, born ? "12/01/70" : "11/30/70");
+      if (born) {
+        expected += std::string(32 - name.size(), ' ') + name + " - Was born on 12/01\r\n";
+        if ((++listed + 5) % 22 == 0) expected += "\x10\r\n";
+      }
+    }
+    WriteFileBytes("sfusers.dat", users);
+    Configuration = {"bull", "Board", "."};
+    ASSERT_EQ(Generate(), 0) << c.what;
+    const std::string plain = ReadFileBytes("bull.bbs");
+    EXPECT_EQ(CountLines(plain, "Was born on"), listed) << c.what;
+    EXPECT_NE(plain.find("\r\n" + expected), std::string::npos) << c.what;
+  }
+  HeldUserBytes = 2 << 20;
+}
+
 TEST(ScanUsers, MatchesTheMonthExactly) {
   TestDir dir;
   recording::Reset();

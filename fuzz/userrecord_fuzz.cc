@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (user.UserName.size() > 104 || user.BirthDate.size() > 209) __builtin_trap();
 
   const ShortString<> name = RightAlign(PrintableText(user.UserName), 20, ' ');
-  const ShortString<> date = PrintableText(LeftPart(user.BirthDate, 5));
+  const ShortString<> date = PrintableText(LeftPart(user.BirthDate, 5).View());
   if (name.Length() != 20 || date.Length() > 5) __builtin_trap();
   for (std::string_view text : {name.View(), date.View()}) {
     for (char c : text) {

@@ -7,6 +7,7 @@
 // whole run, and the terminal is restored on every way out.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -256,6 +257,12 @@ SystemDate Today() {
 
 void ExitProcess(int status) {
   std::exit(status);
+}
+
+void BlockSignalsInThisThread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 }  // namespace host

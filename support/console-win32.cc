@@ -320,4 +320,8 @@ void ExitProcess(int status) {
   std::exit(status);
 }
 
+// The console's control handler runs on a thread of its own; no other
+// thread needs keeping apart.
+void BlockSignalsInThisThread() {}
+
 }  // namespace host

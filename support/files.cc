@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -119,9 +120,6 @@ void WriteLine(TextFile& file, std::string_view bytes, CallSite site) {
 void CloseTextFile(TextFile& file, CallSite site) {
   CheckBreak();
   FlushText(file, site);
-  // The file must be on the disk before it takes the old one's place.
-  host::Status status = host::SyncFile(file.handle);
-  if (status.Failed()) Fail(status, site, "write", file.hostPath);
 }
 
 void CommitTextFile(TextFile& file, CallSite site) {
@@ -130,6 +128,12 @@ void CommitTextFile(TextFile& file, CallSite site) {
 }
 
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
+  // Each file must be on the disk before it takes the old one's place. They
+  // are synced only now, so that the disk writes all of them at once.
+  for (TextFile* file : files) {
+    host::Status status = host::SyncFile(file->handle);
+    if (status.Failed()) Fail(status, site, "write", file->hostPath);
+  }
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
@@ -167,13 +171,62 @@ ShortString<> ReadLine(TextFile& file, CallSite site) {
   return line;
 }
 
+namespace {
+
+// Reads whole records [first, last) of `file` into `buffer` of `bytes`, as
+// many as fit; returns how many, or kFailed with `status` set, a file that
+// ends sooner being error 100. `interrupted` runs when a signal cut a read
+// short, before it is repeated.
+long long ReadRecordsAt(const RecordFile& file, std::uint64_t first, std::uint64_t last,
+                        char* buffer, std::size_t bytes, host::Status& status,
+                        void (*interrupted)()) {
+  const std::uint64_t fit = bytes / file.recordLength;
+  const auto want = static_cast<std::size_t>(std::min(fit, last - first) * file.recordLength);
+  const std::uint64_t offset = first * file.recordLength;
+  std::size_t got = 0;
+  while (got < want) {
+    long long n =
+        host::ReadFile(file.handle, buffer + got, want - got,
+                       static_cast<long long>(offset) + static_cast<long long>(got), status);
+    if (n == host::kInterrupted) {
+      interrupted();
+      continue;
+    }
+    if (n < 0) return host::kFailed;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < file.recordLength) {
+    status = {100, "the file ends inside a record"};
+    return host::kFailed;
+  }
+  return static_cast<long long>(got / file.recordLength);
+}
+
+// The scan's own thread: no signal comes here, and a read cut short is
+// simply repeated.
+void VisitRecords(RecordScan* scan, const RecordFile* file, std::uint64_t last,
+                  RecordVisitor visitor) {
+  host::BlockSignalsInThisThread();
+  std::unique_ptr<char[]> buffer(new char[RecordFile::kBufferBytes]);
+  while (scan->next < last && !scan->stopping.load(std::memory_order_relaxed)) {
+    long long count = ReadRecordsAt(*file, scan->next, last, buffer.get(), RecordFile::kBufferBytes,
+                                    scan->status, [] {});
+    if (count < 0) return;
+    const std::size_t taken = visitor(buffer.get(), static_cast<std::size_t>(count));
+    scan->next += taken;
+    if (taken < static_cast<std::size_t>(count)) return;
+  }
+}
+
+}  // namespace
+
 void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
                     CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostName(dosPath, site, "open");
   file.recordLength = recordLength;
-  file.position = file.bufferFirst = 0;
-  file.bufferRecords = 0;
+  file.position = 0;
   file.recordCount = OpenForReading(file.handle, file.hostPath, site) / recordLength;
 }
 
@@ -185,34 +238,41 @@ void SeekRecord(RecordFile& file, std::uint64_t record) {
   file.position = record;
 }
 
-const char* ReadRecord(RecordFile& file, CallSite site) {
-  if (file.position < file.bufferFirst || file.position >= file.bufferFirst + file.bufferRecords) {
-    // Read ahead as many whole records as the buffer holds.
-    const std::size_t want = (file.buffer.size() / file.recordLength) * file.recordLength;
-    const std::uint64_t offset = file.position * file.recordLength;
-    std::size_t got = 0;
-    while (got < want) {
-      CheckBreak();
-      host::Status status;
-      long long n =
-          host::ReadFile(file.handle, file.buffer.data() + got, want - got,
-                         static_cast<long long>(offset) + static_cast<long long>(got), status);
-      if (n == host::kInterrupted) continue;
-      if (n < 0) Fail(status, site, "read", file.hostPath);
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    file.bufferFirst = file.position;
-    file.bufferRecords = got / file.recordLength;
-    if (file.bufferRecords == 0) {
-      Fail(100, site, "read", file.hostPath, "the file ends inside a record");
-    }
-  }
-  // Inside the buffer, so the record's place fits a size on any host.
-  const std::size_t offset =
-      static_cast<std::size_t>(file.position - file.bufferFirst) * file.recordLength;
-  ++file.position;
-  return file.buffer.data() + offset;
+std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records, CallSite site) {
+  if (file.position >= last) return 0;
+  CheckBreak();
+  host::Status status;
+  long long count = ReadRecordsAt(file, file.position, last, file.buffer.data(), file.buffer.size(),
+                                  status, CheckBreak);
+  if (count < 0) Fail(status, site, "read", file.hostPath);
+  file.position += static_cast<std::uint64_t>(count);
+  records = file.buffer.data();
+  return static_cast<std::size_t>(count);
+}
+
+void StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
+                     std::uint64_t last, RecordVisitor visitor) {
+  StopRecordScan(scan);  // one that a failure left behind
+  scan.hostPath = file.hostPath;
+  scan.next = first;
+  scan.status = {};
+  scan.stopping = false;
+  scan.thread = std::thread(VisitRecords, &scan, &file, last, visitor);
+}
+
+std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site) {
+  scan.thread.join();
+  if (scan.status.Failed()) Fail(scan.status, site, "read", scan.hostPath);
+  return scan.next;
+}
+
+void StopRecordScan(RecordScan& scan) {
+  scan.stopping = true;
+  if (scan.thread.joinable()) scan.thread.join();
+}
+
+RecordScan::~RecordScan() {
+  StopRecordScan(*this);
 }
 
 bool FindEntry(std::string_view dosName, unsigned attributeMask) {

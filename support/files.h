@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "support/console.h"
 #include "support/host.h"
@@ -22,7 +24,8 @@ struct TextFile {
   host::FileHandle handle = host::kNoFile;
   std::string hostPath;  // the file's own name on this host (a link's final target)
   std::string tempPath;  // its temporary name until committed; empty while it has none
-  std::array<char, 1 << 16> buffer{};
+  // Left uninitialised: zeroing it would touch every page on each run.
+  std::array<char, 1 << 16> buffer;
   std::size_t start = 0;      // reading: next unread byte
   std::size_t used = 0;       // bytes held in buffer
   bool atEnd = false;         // reading: the end (or a 0x1A) has been reached
@@ -40,13 +43,13 @@ void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site = Ca
 void WriteText(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
 // Writes bytes and CR LF.
 void WriteLine(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
-// Writes out the buffer and puts the file on the disk; it stays out of sight,
-// held open until it is committed.
+// Writes out the buffer and starts the disk on it; the file stays out of
+// sight, held open until it is committed.
 void CloseTextFile(TextFile& file, CallSite site = CallSite::Here());
-// Moves closed files into their targets' places, all of them or none: when one
-// cannot be replaced the others get their old files back. A break that came
-// before ends the run with the old files; once they are in place the break no
-// longer changes how the run ends (SettleBreak).
+// Puts closed files on the disk, then moves them into their targets' places,
+// all of them or none: when one cannot be replaced the others get their old
+// files back. A break that came before ends the run with the old files; once
+// they are in place the break no longer changes how the run ends (SettleBreak).
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site = CallSite::Here());
 void CommitTextFile(TextFile& file, CallSite site = CallSite::Here());
 
@@ -57,30 +60,59 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site = Call
 // ends the file, and a line read there is empty.
 ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::Here());
 
-// A file of fixed-size records, read ahead in large blocks.
+// A file of fixed-size records, read in large blocks from any record on.
 struct RecordFile {
   static constexpr std::size_t kBufferBytes = 1 << 18;
   host::FileHandle handle = host::kNoFile;
   std::string hostPath;
   std::size_t recordLength = 0;
   std::uint64_t recordCount = 0;
-  std::uint64_t position = 0;     // next record to read
-  std::uint64_t bufferFirst = 0;  // record number of buffer[0]
-  std::size_t bufferRecords = 0;  // whole records held in buffer
-  std::array<char, kBufferBytes> buffer{};
+  std::uint64_t position = 0;  // the next record to read
+  // Left uninitialised, as in TextFile.
+  std::array<char, kBufferBytes> buffer;
 };
 
 // Opens an existing file of records of `recordLength` bytes (at most
 // RecordFile::kBufferBytes); the record count is the size divided by the
-// length, rounded down.
+// length, rounded down. A file still open in `file` is closed first.
 void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
                     CallSite site = CallSite::Here());
 std::uint64_t RecordCount(const RecordFile& file);
 void SeekRecord(RecordFile& file, std::uint64_t record);
-// Reads the record at the current position and moves on; returns its
-// recordLength bytes, valid until the next read. Fewer bytes than a whole
-// record is error 100.
-const char* ReadRecord(RecordFile& file, CallSite site = CallSite::Here());
+// The records from the current position up to `last` (not included): sets
+// `records` to the first of those read and returns how many whole records
+// follow it, valid until the next call; 0 once `last` is reached. A file that
+// ends sooner is error 100.
+std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records,
+                        CallSite site = CallSite::Here());
+
+// Records read on a thread of their own while the caller goes on: a visitor
+// is called there with each block of whole records in turn and returns how
+// many of them it took; taking fewer than all ends the scan. A visitor must
+// leave the console and the files alone.
+using RecordVisitor = std::size_t (*)(const char* records, std::size_t count);
+struct RecordScan;
+// Starts visiting records [first, last) of an open file, which must stay open
+// until FinishRecordScan.
+void StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
+                     std::uint64_t last, RecordVisitor visitor);
+// Waits for the scan to end and returns the first record it did not take. A
+// read that failed there ends the run here, as in NextRecords.
+std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site = CallSite::Here());
+// Ends a scan still going, at the next block, and waits for it.
+void StopRecordScan(RecordScan& scan);
+struct RecordScan {
+  RecordScan() = default;
+  RecordScan(const RecordScan&) = delete;
+  RecordScan& operator=(const RecordScan&) = delete;
+  ~RecordScan();  // stops a scan still going: the run may end in the middle
+
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+  std::string hostPath;
+  std::uint64_t next = 0;  // the first record not taken
+  host::Status status;     // a failed read
+};
 
 // Directory entry kinds, as in a DOS attribute mask.
 enum : unsigned {

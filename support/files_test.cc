@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -83,26 +84,108 @@ TEST(TextFile, KeepsTheModeOfTheFileItReplaces) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST(RecordFile, ReadsWholeRecordsAcrossReadAheadBlocks) {
-  TestDir dir;
-  constexpr std::size_t kLength = 315;
-  constexpr std::size_t kRecords = 1000;  // several read-ahead blocks
+namespace {
+
+constexpr std::size_t kLength = 315;
+
+// Records numbered in their first four bytes from 1000 on, a block's worth
+// several times over, and a partial record at the end.
+std::string NumberedRecords(std::size_t count) {
   std::string bytes;
-  for (std::size_t i = 0; i < kRecords; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     std::string record(kLength, static_cast<char>('A' + i % 26));
     record.replace(0, 4, std::to_string(1000 + i));
     bytes += record;
   }
+  return bytes;
+}
+
+// The numbers of the records given, joined with ' '; a visitor for
+// StartRecordScan takes them all, or stops at record 1600.
+std::string visited;
+std::size_t VisitAll(const char* records, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) visited += std::string(records + i * kLength, 4) + " ";
+  return count;
+}
+std::size_t VisitUpTo1600(const char* records, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::string(records + i * kLength, 4) == "2600") return i;
+    visited += std::string(records + i * kLength, 4) + " ";
+  }
+  return count;
+}
+
+std::string Numbers(std::size_t first, std::size_t last) {
+  std::string numbers;
+  for (std::size_t i = first; i < last; ++i) numbers += std::to_string(1000 + i) + " ";
+  return numbers;
+}
+
+}  // namespace
+
+TEST(RecordFile, ReadsWholeRecordsFromAnyRecordUpToALimit) {
+  TestDir dir;
+  constexpr std::size_t kRecords = 2000;  // several blocks
+  const std::string bytes = NumberedRecords(kRecords);
   WriteFileBytes("users.dat", bytes + "partial");
-  static RecordFile file;
+  RecordFile file;
   OpenRecordFile(file, "USERS.DAT", kLength);
   ASSERT_EQ(RecordCount(file), kRecords);  // the partial record is not counted
-  for (std::size_t i = 0; i < kRecords; ++i) {
-    SeekRecord(file, i);
-    ASSERT_EQ(std::string(ReadRecord(file), kLength), bytes.substr(i * kLength, kLength)) << i;
+  const struct {
+    std::uint64_t first, last;
+  } ranges[] = {{0, kRecords}, {1999, kRecords}, {3, 1700}, {900, 900}};
+  for (const auto& range : ranges) {
+    SeekRecord(file, range.first);
+    std::string got;
+    const char* records = nullptr;
+    while (std::size_t count = NextRecords(file, range.last, records)) {
+      got.append(records, count * kLength);
+    }
+    EXPECT_EQ(got, bytes.substr(range.first * kLength, (range.last - range.first) * kLength))
+        << range.first << "-" << range.last;
   }
-  SeekRecord(file, 3);  // back to a record before the buffer
-  EXPECT_EQ(std::string(ReadRecord(file), 4), "1003");
+}
+
+TEST(RecordFile, AScanOnItsOwnThreadTakesWhatItsVisitorTakes) {
+  TestDir dir;
+  WriteFileBytes("users.dat", NumberedRecords(2000));
+  RecordFile file;
+  OpenRecordFile(file, "users.dat", kLength);
+  RecordScan scan;
+  const struct {
+    RecordVisitor visitor;
+    std::uint64_t first, last, next;
+  } cases[] = {{VisitAll, 700, 2000, 2000}, {VisitUpTo1600, 700, 2000, 1600}, {VisitAll, 5, 5, 5}};
+  for (const auto& c : cases) {
+    visited.clear();
+    StartRecordScan(scan, file, c.first, c.last, c.visitor);
+    EXPECT_EQ(FinishRecordScan(scan), c.next);
+    EXPECT_EQ(visited, Numbers(c.first, c.next));
+  }
+}
+
+TEST(RecordFile, AFileThatEndsTooSoonIsError100OnTheThreadThatAsks) {
+  TestDir dir;
+  WriteFileBytes("users.dat", NumberedRecords(2000));
+  EXPECT_EXIT(
+      {
+        RecordFile file;
+        OpenRecordFile(file, "users.dat", kLength);
+        truncate("users.dat", 1500 * kLength + 20);  // cut after the count was taken
+        RecordScan scan;
+        StartRecordScan(scan, file, 1000, 2000, VisitAll);
+        FinishRecordScan(scan);
+      },
+      testing::ExitedWithCode(100), "inside a record");
+  EXPECT_EXIT(
+      {
+        RecordFile file;
+        OpenRecordFile(file, "users.dat", kLength);
+        truncate("users.dat", 10);
+        const char* records = nullptr;
+        NextRecords(file, 2000, records);
+      },
+      testing::ExitedWithCode(100), "inside a record");
 }
 
 TEST(FindEntry, CountsKindsByTheMask) {

@@ -58,6 +58,9 @@ void ClearBreak();
 void SettleBreak();
 
 [[noreturn]] void ExitProcess(int status);
+// Keeps every signal away from the calling thread, so that only the main
+// thread ever runs a handler.
+void BlockSignalsInThisThread();
 
 // ---- Files -----------------------------------------------------------------
 

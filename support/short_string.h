@@ -36,6 +36,19 @@ class ShortString {
     length_ = static_cast<std::uint8_t>(length_ + count);
   }
   constexpr void Append(char c) { Append(std::string_view(&c, 1)); }
+  // Appends `count` copies of `c`, as many as fit.
+  constexpr void Append(std::size_t count, char c) {
+    count = std::min(count, Capacity - length_);
+    std::fill_n(bytes_.data() + length_, count, c);
+    length_ = static_cast<std::uint8_t>(length_ + count);
+  }
+  // Appends as much of `text` as fits, each byte as `map` gives it.
+  template <typename Map>
+  constexpr void AppendEach(std::string_view text, Map map) {
+    const std::size_t count = std::min(text.size(), Capacity - length_);
+    std::transform(text.data(), text.data() + count, bytes_.data() + length_, map);
+    length_ = static_cast<std::uint8_t>(length_ + count);
+  }
 
   constexpr std::size_t Length() const { return length_; }
   constexpr bool Empty() const { return length_ == 0; }

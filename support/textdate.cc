@@ -23,7 +23,7 @@ ShortString<> LeftPart(const ShortString<>& s, int n) {
 ShortString<> RightAlign(const ShortString<>& s, std::uint8_t width, char fill) {
   if (s.Length() > width) return ShortString<>(s.View().substr(0, width));
   ShortString<> result;
-  for (std::size_t i = s.Length(); i < width; ++i) result.Append(fill);
+  result.Append(width - s.Length(), fill);
   result.Append(s.View());
   return result;
 }

@@ -88,6 +88,20 @@ class GoldenBulletins(Board):
         self.assertEqual(self.generate(date="2027-01-04").returncode, 0)
         self.assert_bulletins([(b"Jan", b"01/12")])
 
+    def test_a_big_board_in_file_order(self):
+        # Big enough to be read in two halves at once; the listed users of both
+        # halves, control bytes and all, come out in the order of the file.
+        records, entries = [], []
+        for i in range(30000):
+            name = b"User %d" % i if i % 1000 else b"Evil\x1b[2J %d" % i
+            date = b"03/%02d/70" % (i % 28 + 1) if i % 5 == 0 else b"04/01/70"
+            records.append(user(name, date))
+            if i % 5 == 0:
+                entries.append((name.replace(b"\x1b", b"?"), date[:5]))
+        self.users(b"".join(records))
+        self.assertEqual(self.generate().returncode, 0)
+        self.assert_bulletins(entries)
+
     def test_short_and_partial_user_files(self):
         march = user(b"Ann", b"03/01/60")
         for data, entries in ((b"", []), (march[:314], []),

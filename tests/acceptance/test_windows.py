@@ -62,6 +62,25 @@ class WindowsBoard(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.path("display"))),
                          [".keep", "bullet2.bbs", "bullet2.clr"])
 
+    def test_a_big_board_read_in_two_halves_at_once(self):
+        month = datetime.date.today().month
+        records = []
+        for i in range(20000):
+            name = b"User %d" % i
+            date = b"%02d/%02d/70" % (month if i % 7 == 0 else month % 12 + 1, i % 28 + 1)
+            record = bytearray(b"#" * 315)
+            record[0:1 + len(name)] = bytes([len(name)]) + name
+            record[105:106 + len(date)] = bytes([len(date)]) + date
+            records.append(bytes(record))
+        user_file = b"".join(records)
+        with open(self.path("WORK", "SFUSERS.DAT"), "wb") as f:
+            f.write(user_file)
+        result, month = self.run_exe()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        clr, bbs = bulletins(month_entries(user_file, month))
+        self.assertEqual(self.read("bullet2.clr"), clr)
+        self.assertEqual(self.read("bullet2.bbs"), bbs)
+
     def test_the_same_bytes_as_the_linux_build(self):
         linux = os.environ.get("LINUX_MORVANE", "")
         if not os.path.exists(linux):
