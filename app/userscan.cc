@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kUserNameOffset = 0;
 constexpr std::size_t kBirthDateOffset = 105;
-constexpr std::size_t kPrefetchRecords = 16;
 
 // A field's characters as stored, kept inside its room in the record.
 std::string_view Field(const char* record, std::size_t offset, std::size_t room) {
@@ -60,9 +59,6 @@ void TakeListedMonth() {
 
 bool IsListed(const char* record) {
   const char* born = record + kBirthDateOffset;
-  // The records were just read, maybe by another processor: asking for the
-  // dates ahead keeps the scan from waiting on each one in turn.
-  __builtin_prefetch(born + kPrefetchRecords * kUserRecordLength);
   const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(born[0]), 2);
   return length == listedMonthLength && (length < 1 || born[1] == listedMonth[0]) &&
          (length < 2 || born[2] == listedMonth[1]);

@@ -91,16 +91,6 @@ std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& recor
 // many of them it took; taking fewer than all ends the scan. A visitor must
 // leave the console and the files alone.
 using RecordVisitor = std::size_t (*)(const char* records, std::size_t count);
-struct RecordScan;
-// Starts visiting records [first, last) of an open file, which must stay open
-// until FinishRecordScan.
-void StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
-                     std::uint64_t last, RecordVisitor visitor);
-// Waits for the scan to end and returns the first record it did not take. A
-// read that failed there ends the run here, as in NextRecords.
-std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site = CallSite::Here());
-// Ends a scan still going, at the next block, and waits for it.
-void StopRecordScan(RecordScan& scan);
 struct RecordScan {
   RecordScan() = default;
   RecordScan(const RecordScan&) = delete;
@@ -113,6 +103,16 @@ struct RecordScan {
   std::uint64_t next = 0;  // the first record not taken
   host::Status status;     // a failed read
 };
+
+// Starts visiting records [first, last) of an open file, which must stay open
+// until FinishRecordScan.
+void StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
+                     std::uint64_t last, RecordVisitor visitor);
+// Waits for the scan to end and returns the first record it did not take. A
+// read that failed there ends the run here, as in NextRecords.
+std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site = CallSite::Here());
+// Ends a scan still going, after the block at hand, and waits for it.
+void StopRecordScan(RecordScan& scan);
 
 // Directory entry kinds, as in a DOS attribute mask.
 enum : unsigned {

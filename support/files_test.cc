@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "test_dir.h"
 
@@ -162,6 +165,37 @@ TEST(RecordFile, AScanOnItsOwnThreadTakesWhatItsVisitorTakes) {
     EXPECT_EQ(FinishRecordScan(scan), c.next);
     EXPECT_EQ(visited, Numbers(c.first, c.next));
   }
+}
+
+namespace {
+
+// A visitor that holds its scan until the process starts to exit.
+std::atomic<bool> scanStarted{false};
+std::atomic<bool> exiting{false};
+std::size_t VisitUntilExit(const char*, std::size_t count) {
+  scanStarted = true;
+  while (!exiting) std::this_thread::yield();
+  return count;
+}
+
+}  // namespace
+
+TEST(RecordFile, ARunThatEndsDuringAScanStopsItFirst) {
+  TestDir dir;
+  WriteFileBytes("users.dat", NumberedRecords(2000));
+  // The run ends (a break, a failure) while the scan is still going: the scan
+  // must be stopped and waited for, never left to abort the exit.
+  EXPECT_EXIT(
+      {
+        static RecordFile file;
+        OpenRecordFile(file, "users.dat", kLength);
+        static RecordScan scan;
+        StartRecordScan(scan, file, 0, 2000, VisitUntilExit);
+        std::atexit([] { exiting = true; });  // runs before the scan's destructor
+        while (!scanStarted) std::this_thread::yield();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(7), "");
 }
 
 TEST(RecordFile, AFileThatEndsTooSoonIsError100OnTheThreadThatAsks) {
