@@ -130,6 +130,8 @@ void ScanUsers() {
   const std::uint64_t half = count / 2;
   static RecordScan secondHalf;  // stopped by its destructor when the run ends early
   heldUsers.clear();
+  // Room for the bound and one user past it, so that it never grows by copying.
+  heldUsers.reserve(HeldUserBytes + 2 * 256);
   StartRecordScan(secondHalf, users, half, count, HoldListedUsers);
   ListRecords(users, 0, half);
   const std::uint64_t reached = FinishRecordScan(secondHalf);
