@@ -1,6 +1,7 @@
 #include "app/bulletin.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -48,12 +49,14 @@ void WriteColourHeader() {
   WriteLine(f, "\x1b[u" + DoubleLine(27));
 }
 
-// Writes the parts as one line, with its line end.
+// Writes the parts as one line, with its line end, in one piece.
 void WriteEntryLine(TextFile& file, std::initializer_list<std::string_view> parts) {
-  // Two 255-character texts and the fixed parts fit with room to spare.
+  // An entry's fixed parts, a 20-column name and a date of at most 255
+  // characters fit with room to spare.
   std::array<char, 640> line;
   std::size_t length = 0;
   for (std::string_view part : parts) {
+    assert(part.size() <= line.size() - 2 - length);
     std::memcpy(line.data() + length, part.data(), part.size());
     length += part.size();
   }

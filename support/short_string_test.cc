@@ -18,6 +18,14 @@ TEST(ShortString, KeepsOnlyTheLeadingCharactersThatFit) {
 
   ShortString<9> narrowed(ShortString<>("Wednesdays"));
   EXPECT_EQ(narrowed.View(), "Wednesday");
+
+  ShortString<5> padded("ab");
+  padded.Append(7, '.');
+  EXPECT_EQ(padded.View(), "ab...");
+
+  ShortString<4> mapped("a");
+  mapped.AppendEach("bcdef", [](char c) { return static_cast<char>(c - 32); });
+  EXPECT_EQ(mapped.View(), "aBCD");
 }
 
 TEST(ShortString, ComparesExactly) {
