@@ -89,6 +89,9 @@ void ListRecords(RecordFile& users, std::uint64_t first, std::uint64_t last) {
 // them, so the bulletins come out in the order of the file all the same.
 constexpr std::uint64_t kSplitRecords = 8 * (RecordFile::kBufferBytes / kUserRecordLength);
 std::string heldUsers;
+// A name of at most 104 characters and a shown date of at most 5, each after
+// its length byte.
+constexpr std::size_t kMostHeldPerUser = 1 + 104 + 1 + 5;
 
 void HoldField(std::string_view field) {
   heldUsers += static_cast<char>(field.size());
@@ -131,7 +134,7 @@ void ScanUsers() {
   static RecordScan secondHalf;  // stopped by its destructor when the run ends early
   heldUsers.clear();
   // Room for the bound and one user past it, so that it never grows by copying.
-  heldUsers.reserve(HeldUserBytes + 2 * 256);
+  heldUsers.reserve(HeldUserBytes + kMostHeldPerUser);
   StartRecordScan(secondHalf, users, half, count, HoldListedUsers);
   ListRecords(users, 0, half);
   const std::uint64_t reached = FinishRecordScan(secondHalf);
