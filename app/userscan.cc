@@ -53,8 +53,9 @@ char listedMonth[2] = {};
 
 void TakeListedMonth() {
   listedMonthLength = CurrentMonth.Length();
-  for (std::size_t i = 0; i < 2; ++i)
+  for (std::size_t i = 0; i < 2; ++i) {
     listedMonth[i] = i < listedMonthLength ? CurrentMonth[i] : '\0';
+  }
 }
 
 bool IsListed(const char* record) {
@@ -89,9 +90,9 @@ void ListRecords(RecordFile& users, std::uint64_t first, std::uint64_t last) {
 // them, so the bulletins come out in the order of the file all the same.
 constexpr std::uint64_t kSplitRecords = 8 * (RecordFile::kBufferBytes / kUserRecordLength);
 std::string heldUsers;
-// A name of at most 104 characters and a shown date of at most 5, each after
-// its length byte.
-constexpr std::size_t kMostHeldPerUser = 1 + 104 + 1 + 5;
+// A name as long as its room and a shown date of at most 5 characters, each
+// after its length byte.
+constexpr std::size_t kMostHeldPerUser = 1 + (kBirthDateOffset - kUserNameOffset - 1) + 1 + 5;
 
 void HoldField(std::string_view field) {
   heldUsers += static_cast<char>(field.size());
