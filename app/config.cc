@@ -16,6 +16,7 @@ ShortString<> AskQuestion(const char* question, const char* example) {
 }  // namespace
 
 void RunSetup() {
+  PrepareKeyboard();
   ClearScreen();
   Configuration.ScreenBase = AskQuestion("Please enter the path and screen name to create",
                                          "Example.. C:\\SF\\display\\bullet2");

@@ -39,6 +39,7 @@ TEST(Setup, AsksThreeQuestionsAndWritesThreeLines) {
   TestDir dir;
   ASSERT_EQ(RunSetupWith({"C:\\SF\\display\\bullet2", "Tarnwick BBS", "C:\\SF\\WORK"}), 0);
   const std::vector<std::string> expected = {
+      "keyboard",
       "clear",
       "line Please enter the path and screen name to create",
       "line Example.. C:\\SF\\display\\bullet2",

@@ -88,7 +88,11 @@ int RunMorvane(int argc, char** argv) {
   InitConsole();
   WriteStartupBanner();
   WriteDateLine();
-  if (ChooseRunMode(FirstArgument(argc, argv)) == RunMode::Setup) {
+  const RunMode mode = ChooseRunMode(FirstArgument(argc, argv));
+  // Before any file is touched: a run as root goes only where the board's
+  // own account may.
+  TakeBoardRights(ConfigurationFileName);
+  if (mode == RunMode::Setup) {
     RunSetup();
     return 0;
   }
@@ -96,6 +100,7 @@ int RunMorvane(int argc, char** argv) {
     ShowMissingConfigurationNotice();
     return 0;
   }
+  SweepLeftovers(ConfigurationFileName);  // what a killed set-up left
   LoadConfiguration();
   GenerateBulletins();
   return 0;

@@ -136,7 +136,10 @@ void ScanUsers() {
   heldUsers.clear();
   // Room for the bound and one user past it, so that it never grows by copying.
   heldUsers.reserve(HeldUserBytes + kMostHeldPerUser);
-  StartRecordScan(secondHalf, users, half, count, HoldListedUsers);
+  if (!StartRecordScan(secondHalf, users, half, count, HoldListedUsers)) {
+    ListRecords(users, 0, count);  // no second thread to be had: one reads it all
+    return;
+  }
   ListRecords(users, 0, half);
   const std::uint64_t reached = FinishRecordScan(secondHalf);
   for (std::string_view held = heldUsers; !held.empty();) {

@@ -3,8 +3,9 @@
 // The console is standard error and the keyboard standard input. On a
 // terminal the screen operations become ANSI sequences and CP437 is shown as
 // UTF-8; elsewhere only the text and its line ends are written, so a run from
-// cron still leaves a readable log. A terminal keyboard is in raw mode for the
-// whole run, and the terminal is restored on every way out.
+// cron still leaves a readable log. Only set-up reads keys: from then on a
+// terminal keyboard in the foreground is in raw mode, and the terminal is
+// restored on every way out and whenever the run is stopped.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -39,19 +41,20 @@ termios savedTerminal{};
 volatile sig_atomic_t rawMode = 0;
 volatile sig_atomic_t toneSounding = 0;
 
-// Writes everything it can; a reader that has gone away loses the rest. A
+// Writes everything it can; returns 0 or the errno of a failed write. A
 // write to standard output that a full pipe holds up gives way to the break
 // key, which the next console operation honours.
-void WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) {
-      if (fd == STDOUT_FILENO && host::BreakPending()) return;
+      if (fd == STDOUT_FILENO && host::BreakPending()) return 0;
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 void WriteScreen(std::string_view sequence) {
@@ -75,6 +78,30 @@ void SilenceSpeaker() {
 
 void OnBreak(int) {
   host::RaiseBreak();
+}
+
+void EnableRawMode();
+
+// Ctrl-Z or a stop signal: the terminal gets its own modes back while the
+// run is stopped, and raw mode again when it goes on in the foreground.
+void OnStop(int signalNumber) {
+  const int errorBefore = errno;
+  const bool wasRaw = rawMode != 0;
+  if (wasRaw) tcsetattr(kKeyboard, TCSADRAIN, &savedTerminal);
+  rawMode = 0;
+  SilenceSpeaker();
+  struct sigaction handler {};
+  sigaction(signalNumber, nullptr, &handler);
+  signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);  // stops here until continued
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(signalNumber, &handler, nullptr);
+  if (wasRaw) EnableRawMode();
+  errno = errorBefore;
 }
 
 // A terminating signal: leave no uncommitted file, no raw terminal and no
@@ -109,13 +136,18 @@ void OpenStandardDescriptors() {
   }
 }
 
+// True when the run owns the terminal: a run in the background must leave
+// its modes alone (and would be stopped for touching them).
+bool InForeground() {
+  return tcgetpgrp(kKeyboard) == getpgrp();
+}
+
 // Raw mode much as linenoise sets it: no echo, no line buffering, output
-// passed as written. Set once, at start, and without flushing, so that every
-// key typed ahead waits for the editor as in a DOS keyboard buffer. Ctrl-C
-// still raises the break at once, whatever the run is doing; Ctrl-Z is off,
-// since a stopped run would leave the terminal raw.
+// passed as written. Set without flushing, so that every key typed ahead
+// waits for the editor as in a DOS keyboard buffer. Ctrl-C still raises the
+// break at once; Ctrl-Z is off, as DOS has no such key.
 void EnableRawMode() {
-  if (!keyboardIsTerminal || rawMode) return;
+  if (!keyboardIsTerminal || rawMode || !InForeground()) return;
   termios raw = savedTerminal;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -164,16 +196,39 @@ void StartConsole() {
   stdoutIsTerminal = isatty(STDOUT_FILENO);
   keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
   InstallHandler(SIGINT, OnBreak);
-  for (int terminating :
-       {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR}) {
+  // Every signal whose default action ends the process, but those raised by
+  // a fault in the program itself.
+  for (int terminating : {
+           SIGTERM,
+           SIGHUP,
+           SIGQUIT,
+           SIGALRM,
+           SIGUSR1,
+           SIGUSR2,
+           SIGXCPU,
+           SIGVTALRM,
+           SIGPROF,
+           SIGIO,
+#ifdef __linux__
+           SIGPWR,
+           SIGSTKFLT,
+#endif
+       }) {
     InstallHandler(terminating, OnTerminate);
   }
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
+    InstallHandler(realTime, OnTerminate);
+  }
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) InstallHandler(stop, OnStop);
   // A full pipe or a file-size limit must come back as a failed write.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 #ifdef __linux__
   speakerWorks = consoleIsTerminal && ioctl(kConsole, KIOCSOUND, 0) == 0;
 #endif
+}
+
+void PrepareKeyboard() {
   EnableRawMode();
 }
 
@@ -221,8 +276,11 @@ Key ReadKey() {
       [&](bool afterEscape) { return ReadKeyboardByte(afterEscape ? escapeTimeoutMs : -1); });
 }
 
-void WriteStdOut(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes));
+Status WriteStdOut(std::string_view bytes) {
+  const int error =
+      WriteAll(STDOUT_FILENO, stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes));
+  if (error == 0 || error == EPIPE) return {};  // a reader that went away wants no more
+  return {error == EACCES || error == EPERM ? 5 : 101, std::strerror(error)};
 }
 
 void StartTone(int hertz) {

@@ -283,13 +283,17 @@ Key ReadKey() {
   return decoder.Next([](bool) { return ReadKeyboardByte(); });
 }
 
-void WriteStdOut(std::string_view bytes) {
+Status WriteStdOut(std::string_view bytes) {
   if (stdoutIsScreen) {
     WriteScreen(standardOutput, bytes);
   } else {
     WriteBytes(standardOutput, bytes);
   }
+  return {};
 }
+
+// The console's input modes are set once at start.
+void PrepareKeyboard() {}
 
 void StartTone(int hertz) {
   if (consoleIsScreen) tone = hertz;

@@ -11,6 +11,23 @@ namespace {
 
 bool colourChanged = false;
 
+// A message with its control bytes made visible: "\x1B" for ESC.
+std::string Visible(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0x0F];
+  }
+  return shown;
+}
+
 }  // namespace
 
 void InitConsole() {
@@ -40,7 +57,7 @@ void ConsoleWriteLine(std::string_view text) {
 
 void ConsoleWriteHostLine(std::string_view text) {
   CheckBreak();
-  host::WriteConsoleMessage(std::string(text) + "\r\n");
+  host::WriteConsoleMessage(Visible(text) + "\r\n");
 }
 
 void ClearScreen() {
@@ -58,6 +75,10 @@ void SetTextColour(int colour) {
   CheckBreak();
   host::SetConsoleColour(colour & 0x0F);
   colourChanged = true;
+}
+
+void PrepareKeyboard() {
+  host::PrepareKeyboard();
 }
 
 ShortString<> ReadConsoleLine() {
@@ -112,8 +133,10 @@ void StopTone() {
   CheckBreak();
 }
 
-void StdOutWriteLine(std::string_view bytes) {
-  host::WriteStdOut(std::string(bytes) + "\r\n");
+void StdOutWriteLine(std::string_view bytes, CallSite site) {
+  host::Status status = host::WriteStdOut(std::string(bytes) + "\r\n");
+  if (status.Failed())
+    RunTimeError(status.number, site, "cannot write standard output: " + status.reason);
 }
 
 SystemDate ReadSystemDate() {
@@ -121,11 +144,11 @@ SystemDate ReadSystemDate() {
 }
 
 [[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
-  host::WriteConsoleMessage("morvane: " + std::string(plainWords) + "\r\n");
+  host::WriteConsoleMessage("morvane: " + Visible(plainWords) + "\r\n");
   char report[64];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
                 CallSiteSegment(site), static_cast<unsigned>(site.line) & 0xFFFF);
-  host::WriteStdOut(std::string(report) + "\r\n");
+  host::WriteStdOut(std::string(report) + "\r\n");  // where it fails, the console has said why
   EndRun(number);
 }
 

@@ -46,6 +46,8 @@ void ConsoleWrite(std::string_view text);
 // Writes the text and a line end: the cursor moves to column 1 of the next row.
 void ConsoleWriteLine(std::string_view text = {});
 // Writes a line in the host's own encoding: a message that names host files.
+// Control bytes in it are shown as escapes (\x1B), so that a name cannot
+// steer the terminal.
 void ConsoleWriteHostLine(std::string_view text);
 // Blanks the screen in the current colour; the cursor goes to column 1, row 1.
 void ClearScreen();
@@ -53,6 +55,8 @@ void ClearScreen();
 void MoveCursor(int column, int row);
 // Sets the foreground to one of the 16 colours 0-15; the background stays.
 void SetTextColour(int colour);
+// Readies the keyboard for ReadConsoleLine; a terminal is touched only here.
+void PrepareKeyboard();
 // The echoing line editor: at most 126 characters, Backspace removes the last,
 // Esc clears the line, Enter ends it. Returns the line without line-end bytes.
 ShortString<> ReadConsoleLine();
@@ -62,8 +66,10 @@ void StartTone(int hertz);
 void Wait(int milliseconds);
 void StopTone();
 
-// Writes bytes and a line end to standard output, handed on at once.
-void StdOutWriteLine(std::string_view bytes);
+// Writes bytes and a line end to standard output, handed on at once. A
+// reader that went away loses them quietly; another failure (a full disk) is
+// run-time error 101.
+void StdOutWriteLine(std::string_view bytes, CallSite site = CallSite::Here());
 
 // Today's date from the operating system clock.
 SystemDate ReadSystemDate();

@@ -3,29 +3,30 @@
 // A file being written has no name of its own until it is committed: it is an
 // unnamed file in its target's directory (O_TMPFILE), so a run that is killed
 // leaves nothing behind. Where the file system lacks unnamed files it is
-// written under a temporary name ".<name>.XXXXXX" instead. Every file this
-// program holds under such a name carries a shared lock, and a later run
-// removes the ones that nobody holds any more.
-#include <dirent.h>
+// written under a temporary name ".<name>.XXXXXX" instead (uncommitted-posix.cc).
+// Each path is resolved once into its directory, held open (pathwalk-posix.cc),
+// and every later step works inside that directory, so nothing swapped in
+// meanwhile is followed. Runs commit one at a time, under a lock on each
+// target directory.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/files.h"
 #include "support/host.h"
 #include "support/hostpath.h"
+#include "support/pathwalk-posix.h"
+#include "support/uncommitted-posix.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ constexpr int kMaxPending = 4;
 struct PendingFile {
   volatile bool used;
   int descriptor;
-  char path[PATH_MAX];  // its temporary name; empty while it has none
+  int directory;
+  char name[NAME_MAX + 1];  // its temporary name; empty while it has none
 };
 PendingFile pending[kMaxPending];
 
@@ -46,43 +48,30 @@ PendingFile* FindPending(int descriptor) {
   return nullptr;
 }
 
-void RememberPending(int descriptor, const std::string& path) {
+// False when every slot is taken: the file could not be removed on a signal.
+bool RememberPending(int descriptor, int directory, const std::string& name) {
   PendingFile* slot = FindPending(descriptor);
   for (int i = 0; slot == nullptr && i < kMaxPending; ++i) {
     if (!pending[i].used) slot = &pending[i];
   }
-  if (slot == nullptr || path.size() >= PATH_MAX) return;
+  if (slot == nullptr || name.size() > NAME_MAX) return false;
   slot->used = false;
   slot->descriptor = descriptor;
-  std::memcpy(slot->path, path.c_str(), path.size() + 1);
+  slot->directory = directory;
+  std::memcpy(slot->name, name.c_str(), name.size() + 1);
   slot->used = true;
+  return true;
 }
 
 void ForgetPending(int descriptor) {
   if (PendingFile* slot = FindPending(descriptor)) slot->used = false;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The DOS error number for an errno from opening or creating `hostPath`.
-int OpenErrorNumber(int error, const std::string& hostPath) {
+// The DOS error number for an errno from opening an existing file.
+int OpenErrorNumber(int error) {
   switch (error) {
     case ENOENT:
-      return IsDirectory(DirectoryOf(hostPath)) ? 2 : 3;
+      return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -90,10 +79,6 @@ int OpenErrorNumber(int error, const std::string& hostPath) {
     case EMFILE:
     case ENFILE:
       return 4;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 101;
     default:  // EACCES, EPERM, EROFS, EISDIR, EBUSY and the rest
       return 5;
   }
@@ -115,107 +100,9 @@ host::Status Error(int number, int error) {
   return {number, std::strerror(error)};
 }
 
-host::Status OpenError(int error, const std::string& hostPath) {
-  return Error(OpenErrorNumber(error, hostPath), error);
-}
-
-// The name a link finally leads to, followed link by link so that a dangling
-// link yields the name to create; a name that is no link is its own.
-host::Status FollowLinks(std::string& path) {
-  for (int hops = 0;; ++hops) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
-    char target[PATH_MAX];
-    ssize_t length = hops < 40 ? readlink(path.c_str(), target, sizeof target - 1) : -1;
-    if (length < 0) return Error(3, hops < 40 ? errno : ELOOP);
-    target[length] = '\0';
-    path = target[0] == '/' ? std::string(target) : DirectoryOf(path) + "/" + target;
-  }
-}
-
-// ".<name>.XXXXXX": a temporary name for `target`, and whether an entry
-// name is one.
-constexpr std::size_t kRandomLetters = 6;
-
-bool IsTemporaryNameOf(std::string_view entry, const std::string& base) {
-  if (entry.size() != base.size() + 2 + kRandomLetters || entry[0] != '.' ||
-      entry.substr(1, base.size()) != base || entry[base.size() + 1] != '.') {
-    return false;
-  }
-  return std::all_of(entry.end() - kRandomLetters, entry.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-std::string NewTemporaryName(const std::string& target) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[kRandomLetters] = {};
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // Without the kernel's randomness the clock and process still vary.
-    unsigned long seed =
-        static_cast<unsigned long>(getpid()) * 2654435761u ^ static_cast<unsigned long>(clock());
-    for (auto& byte : random) byte = static_cast<unsigned char>(seed >>= 3);
-  }
-  std::string name = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
-  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
-  return name;
-}
-
-// Removes what killed runs left beside `target`: files of its temporary name
-// that no process holds a lock on.
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string directory = DirectoryOf(target);
-  const std::string base = BaseNameOf(target);
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;  // a directory that cannot be listed keeps its debris
-  while (const dirent* entry = readdir(listing)) {
-    if (!IsTemporaryNameOf(entry->d_name, base)) continue;
-    const std::string path = directory + "/" + entry->d_name;
-    int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) continue;
-    struct stat held {};
-    struct stat named {};
-    if (fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) &&
-        flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
-        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
-      unlink(path.c_str());
-    }
-    close(descriptor);
-  }
-  closedir(listing);
-}
-
-// A file to write in `target`'s directory, locked against the stale-file
-// sweep; unnamed where the file system allows, else under a temporary name.
-host::Status OpenUncommitted(const std::string& target, int& descriptor, std::string& tempPath) {
-  tempPath.clear();
-  const std::string directory = DirectoryOf(target);
-  descriptor = -1;
-  if (access("/proc/self/fd", X_OK) == 0) {
-    descriptor = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      return OpenError(errno, target);
-    }
-  }
-  while (descriptor < 0) {
-    tempPath = NewTemporaryName(target);
-    descriptor = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno != EEXIST) return OpenError(errno, target);
-    if (descriptor < 0) continue;
-    // A sweep that took the name before the lock did has removed it: start again.
-    struct stat info {};
-    if (flock(descriptor, LOCK_SH) != 0 || fstat(descriptor, &info) != 0 || info.st_nlink == 0) {
-      close(descriptor);
-      descriptor = -1;
-    }
-  }
-  if (tempPath.empty()) flock(descriptor, LOCK_SH);
-  return {};
-}
-
-// Gives the new file the owner, group and mode of the one it replaces. An
-// owner that cannot be kept is told on the console: the board may no longer
-// be able to read the file.
+// Gives the new file the owner, group and mode of the one it replaces. What
+// cannot be kept is told on the console: the board may no longer be able to
+// read the file.
 void TakeOwnerAndMode(int descriptor, const struct stat& old, const std::string& hostPath,
                       std::string& notice) {
   if (old.st_uid != geteuid() || old.st_gid != getegid()) {
@@ -226,7 +113,9 @@ void TakeOwnerAndMode(int descriptor, const struct stat& old, const std::string&
       }
     }
   }
-  fchmod(descriptor, old.st_mode & 07777);
+  if (fchmod(descriptor, old.st_mode & 07777) != 0 && notice.empty()) {
+    notice = "morvane: cannot keep the mode of " + hostPath + ": " + std::strerror(errno);
+  }
 }
 
 mode_t DefaultFileMode() {
@@ -247,73 +136,26 @@ sigset_t TerminatingSignals() {
   return set;
 }
 
+// The name of a file inside its directory.
+std::string EntryName(const TextFile& file) {
+  return file.hostPath.substr(file.hostPath.rfind('/') + 1);
+}
+
 // Gives an unnamed file its temporary name, so that it can be renamed.
 host::Status NameUncommitted(TextFile& file) {
   if (!file.tempPath.empty()) return {};
   const int descriptor = static_cast<int>(file.handle);
+  const int directory = static_cast<int>(file.directory);
   const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
   for (;;) {
-    std::string name = NewTemporaryName(file.hostPath);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    std::string name = NewTemporaryName(EntryName(file));
+    if (linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       file.tempPath = name;
-      RememberPending(descriptor, name);
+      RememberPending(descriptor, directory, name);  // its slot is taken already
       return {};
     }
-    if (errno != EEXIST) return OpenError(errno, file.hostPath);
+    if (errno != EEXIST) return Error(errno == ENOSPC || errno == EDQUOT ? 101 : 5, errno);
   }
-}
-
-// Yesterday's file, kept under a second name while its replacement goes in.
-struct Backup {
-  std::string path;     // empty when there was no old file
-  int descriptor = -1;  // holds a lock, so that no sweep removes the second name
-  bool moved = false;   // the old file left its name for the moment, not just linked
-};
-
-host::Status BackUp(const std::string& target, Backup& backup) {
-  struct stat old {};
-  if (lstat(target.c_str(), &old) != 0) return {};  // nothing to keep
-  backup.descriptor = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (backup.descriptor >= 0) flock(backup.descriptor, LOCK_SH);
-  for (;;) {
-    std::string name = NewTemporaryName(target);
-    if (link(target.c_str(), name.c_str()) == 0) {
-      backup.path = name;
-      return {};
-    }
-    if (errno == EEXIST) continue;
-    // Where hard links are missing, the old file steps aside for a moment instead.
-    if (rename(target.c_str(), name.c_str()) != 0) return OpenError(errno, target);
-    backup.path = name;
-    backup.moved = true;
-    return {};
-  }
-}
-
-// Undoes BackUp while the old file is still in its place (or only stepped aside).
-void DropBackup(const std::string& target, const Backup& backup) {
-  if (backup.moved) {
-    rename(backup.path.c_str(), target.c_str());
-  } else if (!backup.path.empty()) {
-    unlink(backup.path.c_str());
-  }
-}
-
-// Puts the old file back over its replacement, or removes the new one where
-// there was none.
-void Restore(const std::string& target, const Backup& backup) {
-  if (backup.path.empty()) {
-    unlink(target.c_str());
-  } else {
-    rename(backup.path.c_str(), target.c_str());
-  }
-}
-
-void SyncDirectoryOf(const std::string& path) {
-  int directory = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return;
-  fsync(directory);
-  close(directory);
 }
 
 // The DOS error number for an errno from writing or syncing a file.
@@ -330,16 +172,26 @@ std::string HostName(std::string_view dosPath) {
 }
 
 Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
-  int descriptor = open(hostName.c_str(), O_RDONLY | O_CLOEXEC);
+  PathEntry entry;
+  if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
+  // Without blocking: a pipe with no writer must not hold the run.
+  int descriptor =
+      openat(entry.directory, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    return errno == EINTR ? Status{kInterruptedNumber, {}} : OpenError(errno, hostName);
+    return errno == EINTR ? Status{kInterruptedNumber, {}} : Error(OpenErrorNumber(errno), errno);
   }
   handle = descriptor;
   struct stat info {};
-  if (fstat(descriptor, &info) != 0) return OpenError(errno, hostName);
+  if (fstat(descriptor, &info) != 0) return Error(OpenErrorNumber(errno), errno);
   if (S_ISDIR(info.st_mode)) return {5, "it is a directory"};
+  // A device or a pipe never ends, or ends at once: either way it is no board's file.
+  if (!S_ISREG(info.st_mode)) return {5, "it is not a regular file"};
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return Error(OpenErrorNumber(errno), errno);
+  }
   size = static_cast<std::uint64_t>(info.st_size);
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only advice
   return {};
 }
 
@@ -364,6 +216,7 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
 
 void StartWriteBack(FileHandle handle, std::uint64_t offset, std::size_t length) {
 #ifdef __linux__
+  // Only a head start: the sync before the commit is what counts.
   sync_file_range(static_cast<int>(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
                   SYNC_FILE_RANGE_WRITE);
 #else
@@ -381,30 +234,62 @@ void CloseFile(FileHandle handle) {
 }
 
 Status CreateUncommitted(TextFile& file, std::string& notice) {
-  if (Status status = FollowLinks(file.hostPath); status.Failed()) return status;
+  PathEntry entry;
+  if (Status status = ResolvePath(file.hostPath, entry); status.Failed()) return status;
+  file.hostPath = entry.hostPath;
+  const int directory = entry.directory;
   struct stat old {};
-  const bool replacing = lstat(file.hostPath.c_str(), &old) == 0;
+  const bool replacing = fstatat(directory, entry.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (replacing) {
     if (S_ISDIR(old.st_mode)) return {5, "it is a directory"};
     // Only a regular file is ever replaced: never a device, a pipe or a socket.
     if (!S_ISREG(old.st_mode)) return {5, "it is not a regular file"};
     // Owner-write off is a DOS read-only attribute, which binds even root.
-    if ((old.st_mode & S_IWUSR) == 0 || access(file.hostPath.c_str(), W_OK) != 0) {
-      return {5, "the file is read-only"};
+    if ((old.st_mode & S_IWUSR) == 0) return {5, "the file is read-only"};
+    if (faccessat(directory, entry.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+      return {5, "access denied"};
     }
   }
 
-  RemoveStaleTemporaries(file.hostPath);
+  RemoveStaleTemporaries(directory, entry.name);
   int descriptor = -1;
-  if (Status status = OpenUncommitted(file.hostPath, descriptor, file.tempPath); status.Failed()) {
+  if (Status status = OpenUncommitted(directory, entry.name, descriptor, file.tempPath);
+      status.Failed()) {
     return status;
   }
+  if (!RememberPending(descriptor, directory, file.tempPath)) {
+    if (!file.tempPath.empty()) unlinkat(directory, file.tempPath.c_str(), 0);
+    close(descriptor);
+    return {4, "too many files written at once"};
+  }
   file.handle = descriptor;
-  RememberPending(descriptor, file.tempPath);
+  file.directory = entry.ReleaseDirectory();
   if (replacing) {
     TakeOwnerAndMode(descriptor, old, file.hostPath, notice);
-  } else {
-    fchmod(descriptor, DefaultFileMode());
+  } else if (fchmod(descriptor, DefaultFileMode()) != 0) {
+    notice = "morvane: cannot open up the mode of " + file.hostPath + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
+Status LockTargetDirectories(std::span<TextFile* const> files) {
+  // One lock a directory, taken in a fixed order, so that runs sharing
+  // several directories never wait for each other in a circle.
+  std::vector<std::pair<std::pair<dev_t, ino_t>, int>> directories;
+  for (TextFile* file : files) {
+    struct stat info {};
+    const int directory = static_cast<int>(file->directory);
+    if (fstat(directory, &info) == 0)
+      directories.push_back({{info.st_dev, info.st_ino}, directory});
+  }
+  std::sort(directories.begin(), directories.end());
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    if (i > 0 && directories[i].first == directories[i - 1].first) continue;
+    if (flock(directories[i].second, LOCK_EX) == 0) continue;
+    if (errno == EINTR) return {kInterruptedNumber, {}};
+    // A directory that could not be opened for reading takes no lock; its
+    // files are still replaced all or nothing.
+    if (errno != EBADF) return Error(5, errno);
   }
   return {};
 }
@@ -425,39 +310,61 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
   }
   Backup backups[kMaxPending];
   // All or nothing: the files before `failed` get their old ones back.
-  auto undoBefore = [&](std::size_t failed) {
-    for (std::size_t j = failed; j-- > 0;) Restore(files[j]->hostPath, backups[j]);
+  auto undoBefore = [&](std::size_t failed, Status& status) {
+    for (std::size_t j = failed; j-- > 0;) {
+      const int directory = static_cast<int>(files[j]->directory);
+      if (!Restore(directory, EntryName(*files[j]), backups[j])) {
+        status.reason += "; yesterday's " + files[j]->hostPath +
+                         " could not be put back and is "
+                         "kept as " +
+                         backups[j].name;
+      }
+    }
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
     TextFile& file = *files[i];
+    const int directory = static_cast<int>(file.directory);
+    const std::string target = EntryName(file);
     // The last file needs no second name: when it fails, its old file is still in place.
     if (i + 1 < files.size()) {
-      if (Status status = BackUp(file.hostPath, backups[i]); status.Failed()) {
-        undoBefore(i);
+      if (Status status = BackUp(directory, target, backups[i]); status.Failed()) {
+        undoBefore(i, status);
         return status;
       }
     }
-    if (rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
-      Status status = OpenError(errno, file.hostPath);
-      DropBackup(file.hostPath, backups[i]);
-      undoBefore(i);
+    if (renameat(directory, file.tempPath.c_str(), directory, target.c_str()) != 0) {
+      Status status{OpenErrorNumber(errno), std::strerror(errno)};
+      DropBackup(directory, backups[i]);
+      undoBefore(i, status);
       return status;
     }
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     TextFile& file = *files[i];
-    if (!backups[i].path.empty()) unlink(backups[i].path.c_str());  // now yesterday's file
-    if (backups[i].descriptor >= 0) close(backups[i].descriptor);
+    const int directory = static_cast<int>(file.directory);
+    DropBackup(directory, backups[i]);  // now yesterday's file
     const int descriptor = static_cast<int>(file.handle);
     ForgetPending(descriptor);
     close(descriptor);
     file.handle = kNoFile;
     file.tempPath.clear();
-    // The new names must outlast a power cut as well as the data; a
-    // directory shared with the file before is synced once.
-    if (i == 0 || DirectoryOf(file.hostPath) != DirectoryOf(files[i - 1]->hostPath)) {
-      SyncDirectoryOf(file.hostPath);
+  }
+  // The new names must outlast a power cut as well as the data; a directory
+  // shared by several files is synced once.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    struct stat info {};
+    const int directory = static_cast<int>(files[i]->directory);
+    bool synced = false;
+    for (std::size_t j = 0; j < i && fstat(directory, &info) == 0; ++j) {
+      struct stat earlier {};
+      synced |= fstat(static_cast<int>(files[j]->directory), &earlier) == 0 &&
+                earlier.st_dev == info.st_dev && earlier.st_ino == info.st_ino;
     }
+    if (!synced) fsync(directory);  // the files themselves are on the disk already
+  }
+  for (TextFile* file : files) {
+    close(static_cast<int>(file->directory));  // and with it the lock
+    file->directory = kNoFile;
   }
   return {};
 }
@@ -465,10 +372,17 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
 void DiscardUncommitted() {
   for (auto& slot : pending) {
     if (!slot.used) continue;
-    if (slot.path[0] != '\0') unlink(slot.path);
+    if (slot.name[0] != '\0') unlinkat(slot.directory, slot.name, 0);
     close(slot.descriptor);
     slot.used = false;
   }
+}
+
+Status SweepUncommitted(const std::string& hostName) {
+  PathEntry entry;
+  if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
+  RemoveStaleTemporaries(entry.directory, entry.name);
+  return {};
 }
 
 int EntryAttributes(const std::string& hostName) {
@@ -478,7 +392,7 @@ int EntryAttributes(const std::string& hostName) {
   if (S_ISDIR(info.st_mode)) attributes |= kDirectoryEntry;
   if ((info.st_mode & S_IWUSR) == 0) attributes |= kReadOnlyEntry;
   // A name that starts with a dot is this host's hidden entry.
-  const std::string name = BaseNameOf(hostName);
+  const std::string name = hostName.substr(hostName.rfind('/') + 1);
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kHiddenEntry;
   return static_cast<int>(attributes);
 }

@@ -276,6 +276,20 @@ void DiscardUncommitted() {
   }
 }
 
+// Not yet here: runs are not serialised, leftovers not swept.
+Status LockTargetDirectories(std::span<TextFile* const>) {
+  return {};
+}
+
+Status SweepUncommitted(const std::string&) {
+  return {};
+}
+
+// A Windows account's rights are its own: no run takes another's.
+Status TakeBoardRights(const std::string&) {
+  return {};
+}
+
 int EntryAttributes(const std::string& hostName) {
   const DWORD attributes = GetFileAttributesW(WideFromUtf8(hostName).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -134,6 +135,13 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
     host::Status status = host::SyncFile(file->handle);
     if (status.Failed()) Fail(status, site, "write", file->hostPath);
   }
+  // One run at a time puts its files in place: overlapping runs never leave
+  // a pair made of two runs' files.
+  host::Status locked;
+  while ((locked = host::LockTargetDirectories(files)).number == host::kInterruptedNumber) {
+    CheckBreak();
+  }
+  if (locked.Failed()) Fail(locked, site, "replace", files[0]->hostPath);
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
@@ -250,14 +258,19 @@ std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& recor
   return static_cast<std::size_t>(count);
 }
 
-void StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
+bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
                      std::uint64_t last, RecordVisitor visitor) {
   StopRecordScan(scan);  // one that a failure left behind
   scan.hostPath = file.hostPath;
   scan.next = first;
   scan.status = {};
   scan.stopping = false;
-  scan.thread = std::thread(VisitRecords, &scan, &file, last, visitor);
+  try {
+    scan.thread = std::thread(VisitRecords, &scan, &file, last, visitor);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site) {
@@ -287,4 +300,16 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask) {
 
 void DiscardUncommittedFiles() {
   host::DiscardUncommitted();
+}
+
+void SweepLeftovers(std::string_view dosPath, CallSite site) {
+  const std::string hostPath = CheckedHostName(dosPath, site, "open");
+  host::Status status = host::SweepUncommitted(hostPath);
+  if (status.Failed()) Fail(status, site, "open", hostPath);
+}
+
+void TakeBoardRights(std::string_view configDosName, CallSite site) {
+  const std::string hostPath = CheckedHostName(configDosName, site, "open");
+  host::Status status = host::TakeBoardRights(hostPath);
+  if (status.Failed()) Fail(status, site, "open", hostPath);
 }

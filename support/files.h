@@ -24,6 +24,8 @@ struct TextFile {
   host::FileHandle handle = host::kNoFile;
   std::string hostPath;  // the file's own name on this host (a link's final target)
   std::string tempPath;  // its temporary name until committed; empty while it has none
+  host::FileHandle directory =
+      host::kNoFile;  // its directory, held until committed, where the host holds one
   // Left uninitialised: zeroing it would touch every page on each run.
   std::array<char, 1 << 16> buffer;
   std::size_t start = 0;      // reading: next unread byte
@@ -105,8 +107,9 @@ struct RecordScan {
 };
 
 // Starts visiting records [first, last) of an open file, which must stay open
-// until FinishRecordScan.
-void StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
+// until FinishRecordScan. False when no thread can be had (a process limit,
+// little memory): then nothing was started, and the caller reads on alone.
+bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
                      std::uint64_t last, RecordVisitor visitor);
 // Waits for the scan to end and returns the first record it did not take. A
 // read that failed there ends the run here, as in NextRecords.
@@ -130,3 +133,12 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask);
 
 // Removes every file not yet committed. Safe in a signal handler.
 void DiscardUncommittedFiles();
+
+// Removes what killed runs left beside the file `dosPath` (their files under
+// temporary names that no run holds any more).
+void SweepLeftovers(std::string_view dosPath, CallSite site = CallSite::Here());
+
+// On a run with more rights than the board needs (root), takes on the rights
+// of the account that owns the board: the owner of `configDosName` or of the
+// current directory or one above. Two such accounts end the run with error 5.
+void TakeBoardRights(std::string_view configDosName, CallSite site = CallSite::Here());

@@ -18,9 +18,12 @@ namespace host {
 
 // ---- Console, keyboard, speaker and clock ----------------------------------
 
-// Makes the standard handles usable, catches the break key and the
-// terminating signals, and readies the keyboard.
+// Makes the standard handles usable and catches the break key and the
+// terminating signals. The terminal's modes stay as they are.
 void StartConsole();
+// Readies the keyboard for the line editor: on a terminal in the
+// foreground, keys come one at a time, unechoed. Only set-up reads keys.
+void PrepareKeyboard();
 // Leaves the terminal as it was found and the speaker silent.
 void StopConsole();
 
@@ -42,8 +45,10 @@ void EraseEchoed(std::size_t count);
 Key ReadKey();
 
 // Writes bytes to standard output at once: on a screen as characters, the
-// ANSI sequences drawn; elsewhere byte for byte.
-void WriteStdOut(std::string_view bytes);
+// ANSI sequences drawn; elsewhere byte for byte. A reader that has gone away
+// (a closed pipe) loses the rest quietly; any other failure is returned.
+struct Status;
+Status WriteStdOut(std::string_view bytes);
 
 void StartTone(int hertz);
 void StopTone();
@@ -105,6 +110,10 @@ void CloseFile(FileHandle handle);
 // beside it, which takes the old file's owner and mode. `notice` receives a
 // line for the console when something could not be kept.
 Status CreateUncommitted(TextFile& file, std::string& notice);
+// Waits until no other run is committing files into the same directories,
+// then keeps them waiting until this run's files are in place or it ends.
+// A signal cuts the wait short with kInterruptedNumber.
+Status LockTargetDirectories(std::span<TextFile* const> files);
 // Puts closed files in their targets' places, all of them or none.
 // Terminating signals wait meanwhile (HoldTermination).
 Status ReplaceTogether(std::span<TextFile* const> files);
@@ -112,6 +121,14 @@ void HoldTermination();
 void ReleaseTermination();
 // Removes every file not yet committed. Safe in a signal handler.
 void DiscardUncommitted();
+
+// Removes what killed runs left beside the file `hostName`.
+Status SweepUncommitted(const std::string& hostName);
+
+// A run with more rights than the board's own account (root) takes on that
+// account's rights, so that whoever controls the board cannot lead it
+// further; MORVANE.CFG's name tells which board. Where it cannot, error 5.
+Status TakeBoardRights(const std::string& configHostName);
 
 // DOS attributes of an entry (kReadOnlyEntry and the rest, files.h), or -1
 // when there is none.

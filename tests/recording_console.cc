@@ -59,7 +59,10 @@ void Wait(int milliseconds) {
 void StopTone() {
   events.push_back("stop");
 }
-void StdOutWriteLine(std::string_view bytes) {
+void PrepareKeyboard() {
+  events.push_back("keyboard");
+}
+void StdOutWriteLine(std::string_view bytes, CallSite) {
   events.push_back("stdout " + std::string(bytes));
 }
 SystemDate ReadSystemDate() {

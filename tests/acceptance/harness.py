@@ -29,12 +29,12 @@ def _find_libfaketime():
 LIBFAKETIME = _find_libfaketime()
 
 
-def command(args, date):
+def command(args, date, program=None):
     """The command line; with a date ('1995-03-06') the clock is set to it
     through libfaketime, which the program itself knows nothing of. The
     library is preloaded straight into the program (the faketime wrapper
     would stand between it and the signals a test sends)."""
-    cmd = [MORVANE, *args]
+    cmd = [program or MORVANE, *args]
     if date:
         cmd = ["env", "LD_PRELOAD=" + LIBFAKETIME, "FAKETIME=@" + date + " 12:00:00",
                "FAKETIME_DONT_RESET=1", *cmd]
@@ -78,10 +78,37 @@ class TempDirTest(unittest.TestCase):
         self.addCleanup(terminal.kill)
         return terminal
 
-    def run_morvane(self, *args, date="1995-03-06", stdin=b"", preexec=None):
+    def run_morvane(self, *args, date="1995-03-06", stdin=b"", preexec=None, program=None,
+                    cwd=None):
         """Runs with stdin, stdout and stderr redirected; returns the result."""
-        return subprocess.run(command(args, date), cwd=self.dir, input=stdin,
+        return subprocess.run(command(args, date, program), cwd=cwd or self.dir, input=stdin,
                               capture_output=True, timeout=60, preexec_fn=preexec)
+
+
+class CommitsHeld:
+    """Holds the lock that a run takes on a bulletin directory to put its
+    files in place: a run started meanwhile writes its new bulletins and then
+    waits, unfinished, until the lock is let go."""
+
+    def __init__(self, directory):
+        self.fd = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(self.fd, fcntl.LOCK_EX)
+
+    def wait_for(self, pid, timeout=30):
+        """Waits until the process waits for this lock."""
+        end = time.time() + timeout
+        while time.time() < end:
+            with open("/proc/locks") as locks:
+                if any(line.split()[1] == "->" and line.split()[5] == str(pid)
+                       for line in locks if len(line.split()) > 5):
+                    return
+            time.sleep(0.01)
+        raise AssertionError(f"process {pid} never waited to commit")
+
+    def release(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
 
 class AnsiSysScreen(pyte.Screen):

@@ -6,11 +6,10 @@ import os
 import resource
 import signal
 import subprocess
-import time
 import unittest
 
 from expected import bulletins
-from harness import TempDirTest, colour_at, command, render, text_at
+from harness import CommitsHeld, TempDirTest, colour_at, command, render, text_at
 
 CONFIG = b"display\\bullet2\r\nTest Board\r\nC:WORK\r\n"
 
@@ -163,18 +162,18 @@ class Failures(Board):
                 os.chmod(self.path("display", name), 0o644)
 
     def test_break_key_stops_the_run_and_keeps_the_old_bulletins(self):
-        # A user file that is a pipe with no writer holds the run at its
-        # opening, after the new bulletins were begun.
-        os.remove(self.path("WORK/SFUSERS.DAT"))
-        os.mkfifo(self.path("WORK/SFUSERS.DAT"))
+        # Another run's commit holds this one back once its new bulletins
+        # are written.
+        held = CommitsHeld(self.path("display"))
+        self.addCleanup(held.release)
         process = subprocess.Popen(command([], "1995-03-06"), cwd=self.dir,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        process.stderr.readline()  # the date line
-        time.sleep(0.3)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        held.wait_for(process.pid)
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 255)
-        self.assertEqual(stderr, b"^C\r\n")
+        self.assertTrue(stderr.startswith(b"Today is ") and stderr.endswith(b"\r\n^C\r\n"), stderr)
         self.assertEqual(self.read("display/bullet2.clr"), b"yesterday's colour screen")
         self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
         self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])

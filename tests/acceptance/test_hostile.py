@@ -1,45 +1,44 @@
 """The nightly run and set-up on a hostile host: closed descriptors, pasted
 answers, a replace that fails half-way, other owners, special files and
-links, killed runs, ignored signals and a configuration that never ends."""
+links, killed runs, ignored signals and files that are no files."""
 
 import fcntl
 import os
+import shutil
 import signal
 import stat
 import subprocess
+import tempfile
 import time
 import unittest
 
 from expected import bulletins
-from harness import TempDirTest, command
+from harness import MORVANE, CommitsHeld, TempDirTest, command
 from test_generate import Board, user
 
 IS_ROOT = os.geteuid() == 0
 NOBODY = 65534
 needs_root = unittest.skipUnless(IS_ROOT, "needs root (chown, mknod or another user's rights)")
 
+# A copy of the program that another account can start: the build may lie
+# where only its owner can go (a clone in /root).
+_shared = {}
+
+
+def setUpModule():
+    _shared["dir"] = tempfile.mkdtemp(prefix="morvane-program-")
+    os.chmod(_shared["dir"], 0o755)
+    _shared["program"] = shutil.copy(MORVANE, _shared["dir"])
+
+
+def tearDownModule():
+    shutil.rmtree(_shared["dir"], ignore_errors=True)
+
 
 def as_nobody():
     os.setgroups([])
     os.setgid(NOBODY)
     os.setuid(NOBODY)
-
-
-def wait_until_holding(pid, part, count=1, timeout=10):
-    """Waits until the process holds `count` open files whose names contain
-    `part`: the run has got that far."""
-    end = time.time() + timeout
-    while time.time() < end:
-        held = 0
-        for fd in os.listdir(f"/proc/{pid}/fd"):
-            try:
-                held += part in os.readlink(f"/proc/{pid}/fd/{fd}")
-            except OSError:
-                pass
-        if held >= count:
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"the run never held {count} files named like {part!r}")
 
 
 class YesterdaysBoard(Board):
@@ -55,20 +54,21 @@ class YesterdaysBoard(Board):
         self.assertEqual(self.read("display/bullet2.clr"), b"yesterday's colour screen")
         self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
 
+    def as_nobody(self, **kwargs):
+        """Runs the program as nobody, who must be able to reach the board."""
+        os.chmod(self.dir, 0o755)
+        return self.run_morvane(preexec=as_nobody, program=_shared["program"], **kwargs)
+
     def start_blocked(self, **kwargs):
-        """Starts a nightly run that waits at the user file, a pipe with no
-        writer, once both new bulletins are begun."""
-        os.remove(self.path("WORK/SFUSERS.DAT"))
-        os.mkfifo(self.path("WORK/SFUSERS.DAT"))
+        """Starts a nightly run that has written both new bulletins and
+        waits to put them in place, as while another run commits."""
+        self.held = CommitsHeld(self.path("display"))
+        self.addCleanup(self.held.release)
         process = subprocess.Popen(command([], "1995-03-06"), cwd=self.dir,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
         self.addCleanup(lambda: process.poll() is None and process.kill())
-        wait_until_holding(process.pid, self.path("display"), count=2)
+        self.held.wait_for(process.pid)
         return process
-
-    def open_the_pipe(self):
-        """Lets a blocked run go on: the user file opens, and is empty."""
-        os.close(os.open(self.path("WORK/SFUSERS.DAT"), os.O_WRONLY))
 
 
 class StandardDescriptors(YesterdaysBoard):
@@ -98,7 +98,7 @@ class AllOrNothing(YesterdaysBoard):
         os.chown(self.path("display/bullet2.clr"), NOBODY, NOBODY)
         for name in ("display/bullet2.clr", "display/bullet2.bbs"):
             os.chmod(self.path(name), 0o666)
-        result = self.run_morvane(preexec=as_nobody)
+        result = self.as_nobody()
         self.assertEqual(result.returncode, 5)
         self.assertIn(b"cannot replace", result.stderr)
         self.assert_yesterdays()
@@ -123,7 +123,7 @@ class AllOrNothing(YesterdaysBoard):
         os.chmod(self.path("display"), 0o777)
         for name in ("display/bullet2.clr", "display/bullet2.bbs"):
             os.chmod(self.path(name), 0o666)
-        result = self.run_morvane(preexec=as_nobody)
+        result = self.as_nobody()
         self.assertEqual(result.returncode, 0)
         self.assert_bulletins([(b"Ann", b"03/01")])
         for name in ("bullet2.clr", "bullet2.bbs"):
@@ -135,27 +135,46 @@ class LinksAndSpecialFiles(YesterdaysBoard):
 
     def test_only_a_regular_file_is_replaced(self):
         os.mkfifo(self.path("pipe"))
-        cases = [("/dev/null", stat.S_ISCHR), (self.path("pipe"), stat.S_ISFIFO)]
-        for target, kind in cases:
-            for how in ("link", "node"):
-                with self.subTest(target=target, how=how):
-                    os.remove(self.path("display/bullet2.clr"))
-                    if how == "link":
-                        os.symlink(target, self.path("display/bullet2.clr"))
-                    elif kind is stat.S_ISFIFO:
-                        os.mkfifo(self.path("display/bullet2.clr"))
-                    elif IS_ROOT:
-                        os.mknod(self.path("display/bullet2.clr"), 0o666 | stat.S_IFCHR,
-                                 os.makedev(1, 3))
-                    else:
-                        continue  # a device node needs root to make
+        cases = [("link", "/dev/null"), ("link", self.path("pipe")), ("pipe", None)]
+        if IS_ROOT:
+            cases.append(("device", None))  # a device node needs root to make
+        for how, target in cases:
+            with self.subTest(how=how, target=target):
+                clr = self.path("display/bullet2.clr")
+                if os.path.lexists(clr):
+                    os.remove(clr)
+                if how == "link":
+                    os.symlink(target, clr)
+                elif how == "pipe":
+                    os.mkfifo(clr)
+                else:
+                    os.mknod(clr, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+                before = os.stat(clr)
+                result = self.run_morvane()
+                self.assertEqual(result.returncode, 5)
+                self.assertIn(b"it is not a regular file", result.stderr)
+                after = os.stat(clr)
+                self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+                self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
+                self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
+
+    def test_what_is_read_must_be_a_regular_file(self):
+        # A device or a pipe as the configuration or the user file never
+        # holds the run, and yesterday's bulletins stay.
+        os.mkfifo(self.path("pipe"))
+        for name in ("MORVANE.CFG", "WORK/SFUSERS.DAT"):
+            original = self.read(name)
+            for target in ("/dev/zero", self.path("pipe")):
+                with self.subTest(name=name, target=target):
+                    os.remove(self.path(name))
+                    os.symlink(target, self.path(name))
                     result = self.run_morvane()
                     self.assertEqual(result.returncode, 5)
                     self.assertIn(b"it is not a regular file", result.stderr)
-                    self.assertTrue(kind(os.stat(self.path("display/bullet2.clr")).st_mode))
-                    self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
-                    self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
+                    self.assert_yesterdays()
                     self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
+            os.remove(self.path(name))
+            self.write(name, original)
 
     def test_links_lead_to_the_file_they_name(self):
         os.remove(self.path("display/bullet2.clr"))
@@ -193,16 +212,16 @@ class KilledRuns(YesterdaysBoard):
 
     def test_a_killed_run_leaves_nothing_that_lasts(self):
         for number in (signal.SIGKILL, signal.SIGQUIT, signal.SIGALRM, signal.SIGUSR1,
-                       signal.SIGXCPU, signal.SIGTERM, signal.SIGHUP):
+                       signal.SIGXCPU, signal.SIGTERM, signal.SIGHUP, signal.SIGIO,
+                       signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX):
             with self.subTest(signal=number.name):
                 process = self.start_blocked()
                 process.send_signal(number)
                 process.communicate(timeout=30)
                 self.assertEqual(process.returncode, -number)
+                self.held.release()
                 self.assert_yesterdays()
                 self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
-                os.remove(self.path("WORK/SFUSERS.DAT"))
-                self.users(user(b"Ann", b"03/01/60"))
         self.assertEqual(self.run_morvane().returncode, 0)
         self.assert_bulletins([(b"Ann", b"03/01")])
 
@@ -211,10 +230,12 @@ class KilledRuns(YesterdaysBoard):
         for name in (".bullet2.clr.Ab12Cd", ".bullet2.bbs.zzzzzz", ".bullet2.clr.held00",
                      ".bullet2.clr.old", ".bullet2.clr.Ab12Cd7", "bullet2.clr.Ab12Cd"):
             self.write("display/" + name, b"debris")
+        self.write(".MORVANE.CFG.Ab12Cd", b"what a killed set-up left")
         held = os.open(self.path("display/.bullet2.clr.held00"), os.O_RDONLY)
         self.addCleanup(os.close, held)
         fcntl.flock(held, fcntl.LOCK_SH)
         self.assertEqual(self.run_morvane().returncode, 0)
+        self.assertEqual(self.listing(), ["MORVANE.CFG", "WORK", "display"])
         self.assertEqual(self.listing("display"),
                          [".bullet2.clr.Ab12Cd7", ".bullet2.clr.held00", ".bullet2.clr.old",
                           "bullet2.bbs", "bullet2.clr", "bullet2.clr.Ab12Cd"])
@@ -234,25 +255,18 @@ class Signals(YesterdaysBoard):
     def test_a_hangup_ignored_at_start_stays_ignored(self):
         process = self.start_blocked(preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
         process.send_signal(signal.SIGHUP)
-        self.open_the_pipe()
+        self.held.release()
         process.communicate(timeout=30)
         self.assertEqual(process.returncode, 0)
-        self.assert_bulletins([])
+        self.assert_bulletins([(b"Ann", b"03/01")])
 
-    def test_the_break_stops_a_configuration_that_never_ends(self):
-        self.users(user(b"Ann", b"03/01/60"))
-        os.remove(self.path("MORVANE.CFG"))
-        os.symlink("/dev/zero", self.path("MORVANE.CFG"))
-        process = subprocess.Popen(command([], "1995-03-06"), cwd=self.dir,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        wait_until_holding(process.pid, "/dev/zero")
-        process.send_signal(signal.SIGINT)
-        _, stderr = process.communicate(timeout=30)
-        self.assertEqual(process.returncode, 255)
-        self.assertTrue(stderr.endswith(b"^C\r\n"))
-        self.assert_yesterdays()
-
+    def test_control_bytes_in_messages_are_shown_as_escapes(self):
+        self.write("MORVANE.CFG", b"display\\bullet2\r\nBoard\r\nWORK\x1b[2J\x1b]0;title\x07\x1b[8m\r\n")
+        result = self.run_morvane()
+        self.assertEqual(result.returncode, 3)
+        message = result.stderr.split(b"\r\n")[-2]
+        self.assertEqual(message, b"morvane: cannot open WORK\\x1B[2J\\x1B]0;title\\x07\\x1B[8m/"
+                                  b"sfusers.dat: No such file or directory")
 
 class ConfigurationName(Board):
 
@@ -271,7 +285,7 @@ class ConfigurationName(Board):
         self.users(user(b"Ann", b"03/01/60"))
         os.chmod(self.path("display"), 0o777)
         os.chmod(self.dir, 0o711)
-        result = self.run_morvane(preexec=as_nobody)
+        result = self.run_morvane(preexec=as_nobody, program=_shared["program"])
         self.assertEqual(result.returncode, 0, result.stderr)
         os.chmod(self.dir, 0o755)
         self.assert_bulletins([(b"Ann", b"03/01")])
@@ -291,6 +305,206 @@ class PastedSetup(TempDirTest):
         self.assertEqual([rows[2].rstrip(), rows[6].rstrip(), rows[10].rstrip()],
                          ["C:\\SF\\display\\bullet2", "Tarnwick BBS", "C:\\SF\\WORK"])
         self.assertEqual(terminal.terminal_settings_after, terminal.slave_settings)
+
+
+class RootRuns(YesterdaysBoard):
+    """A root run on a board that another account controls goes nowhere
+    that account could not go itself."""
+
+    def setUp(self):
+        super().setUp()
+        # Root's own place, which the board's account can neither read nor change.
+        self.root_place = tempfile.mkdtemp(prefix="morvane-root-")
+        self.addCleanup(shutil.rmtree, self.root_place, True)
+        os.chmod(self.root_place, 0o700)
+        with open(os.path.join(self.root_place, "secret"), "wb") as f:
+            f.write(user(b"Secret", b"03/03/33"))
+        os.chmod(os.path.join(self.root_place, "secret"), 0o600)
+        with open(os.path.join(self.root_place, ".bullet2.clr.Ab12Cd"), "wb") as f:
+            f.write(b"root's own")
+
+    def give_to_nobody(self):
+        os.chmod(self.dir, 0o755)
+        for root, dirs, files in os.walk(self.dir):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.lchown(name, NOBODY, NOBODY)
+
+    def root_place_listing(self):
+        return {name: open(os.path.join(self.root_place, name), "rb").read()
+                for name in os.listdir(self.root_place)}
+
+    def relink(self, name, target):
+        path = self.path(name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        elif os.path.lexists(path):
+            os.remove(path)
+        os.symlink(target, path)
+
+    @needs_root
+    def test_what_the_board_account_plants_leads_nowhere(self):
+        place = self.root_place
+        cases = [  # what the account changes, the arguments, what the message names
+            ("bulletin link", lambda: self.relink("display/bullet2.clr", place + "/secret"), []),
+            ("dangling link", lambda: self.relink("display/bullet2.clr", place + "/new"), []),
+            ("directory link", lambda: self.relink("display", place), []),
+            ("configuration", lambda: self.write("MORVANE.CFG", place.encode() +
+                                                 b"/place\r\nBoard\r\nWORK\r\n"), []),
+            ("user file link", lambda: self.relink("WORK/SFUSERS.DAT", place + "/secret"), []),
+            ("work directory link", lambda: self.relink("WORK", place), []),
+            ("set-up link", lambda: self.relink("MORVANE.CFG", place + "/secret"), ["/C"]),
+        ]
+        before = self.root_place_listing()
+        for case, plant, args in cases:
+            with self.subTest(case=case):
+                self.setUp_board_again()
+                plant()
+                self.give_to_nobody()
+                result = self.run_morvane(*args, stdin=b"x\r\ny\r\nz\r\n")
+                self.assertEqual(result.returncode, 5, result.stderr)
+                self.assertIn(b"Permission denied", result.stderr)
+                self.assertEqual(self.root_place_listing(), before)
+                if case != "directory link":
+                    self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
+
+    def setUp_board_again(self):
+        """Yesterday's board, as root made it."""
+        for name in ("display", "WORK", "MORVANE.CFG"):
+            path = self.path(name)
+            if os.path.islink(path) or os.path.isfile(path):
+                os.remove(path)
+            elif os.path.isdir(path):
+                shutil.rmtree(path)
+        self.write("MORVANE.CFG", b"display\\bullet2\r\nTest Board\r\nC:WORK\r\n")
+        self.write("display/bullet2.clr", b"yesterday's colour screen")
+        self.write("display/bullet2.bbs", b"yesterday's plain screen")
+        self.users(user(b"Ann", b"03/01/60"))
+
+    @needs_root
+    def test_a_board_of_another_account_is_served_with_its_rights(self):
+        # The new bulletins are the board's own, so its own runs can replace them.
+        os.remove(self.path("display/bullet2.clr"))
+        self.give_to_nobody()
+        result = self.run_morvane()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_bulletins([(b"Ann", b"03/01")])
+        self.assertEqual(os.stat(self.path("display/bullet2.clr")).st_uid, NOBODY)
+        self.users(user(b"Bob", b"03/02/60"))
+        result = self.as_nobody()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_bulletins([(b"Bob", b"03/02")])
+
+    @needs_root
+    def test_a_root_board_refuses_what_another_account_controls(self):
+        cases = [  # the entry another account owns, and whose owner it is
+            ("display", NOBODY),
+            ("WORK", NOBODY),
+            ("MORVANE.CFG", 1234),  # with the directory nobody's: two accounts
+        ]
+        for name, owner in cases:
+            with self.subTest(name=name):
+                self.setUp_board_again()
+                if name == "MORVANE.CFG":
+                    os.chown(self.dir, NOBODY, NOBODY)
+                os.chown(self.path(name), owner, owner)
+                result = self.run_morvane()
+                os.chown(self.dir, 0, 0)
+                self.assertEqual(result.returncode, 5, result.stderr)
+                self.assertIn(b"uid %d" % owner, result.stderr)
+                self.assert_yesterdays()
+
+
+class OverlappingRuns(TempDirTest):
+
+    def test_runs_at_once_never_hide_a_bulletin_and_leave_one_runs_pair(self):
+        # Two boards' runs write the same bulletins from different user files.
+        display = self.path("display")
+        os.mkdir(display)
+        for board, name in (("a", b"Ann"), ("b", b"Bob")):
+            self.write(board + "/MORVANE.CFG",
+                       display.encode() + b"/bullet2\r\nBoard\r\nWORK\r\n")
+            self.write(board + "/WORK/SFUSERS.DAT",
+                       b"".join(user(name + b" %d" % i, b"03/01/70") for i in range(300)))
+        pairs = [bulletins([(name + b" %d" % i, b"03/01") for i in range(300)])
+                 for name in (b"Ann", b"Bob")]
+        self.assertEqual(self.run_morvane(cwd=self.path("a")).returncode, 0)
+        missing = []
+        stop = []
+
+        def poll():
+            while not stop:
+                for name in ("bullet2.clr", "bullet2.bbs"):
+                    try:
+                        os.close(os.open(os.path.join(display, name), os.O_RDONLY))
+                    except FileNotFoundError:
+                        missing.append(name)
+
+        import threading
+        reader = threading.Thread(target=poll)
+        reader.start()
+        try:
+            runs = [subprocess.Popen(command([], "1995-03-06"), cwd=self.path("ab"[i % 2]),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    for i in range(40)]
+            for run in runs:
+                _, stderr = run.communicate(timeout=120)
+                self.assertEqual(run.returncode, 0, stderr)
+        finally:
+            stop.append(True)
+            reader.join()
+        self.assertEqual(missing, [])
+        pair = (self.read("display/bullet2.clr"), self.read("display/bullet2.bbs"))
+        self.assertIn(pair, pairs)
+        self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
+
+
+class Outputs(YesterdaysBoard):
+
+    def test_a_failed_standard_output_is_error_101_and_a_closed_pipe_is_quiet(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run(command([], "1995-03-06"), cwd=self.dir, stdout=full,
+                                    stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 101)
+        self.assertIn(b"cannot write standard output", result.stderr)
+        self.assert_yesterdays()
+        reader, writer = os.pipe()
+        os.close(reader)
+        result = subprocess.run(command([], "1995-03-06"), cwd=self.dir, stdout=writer,
+                                stderr=subprocess.PIPE, timeout=60)
+        os.close(writer)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn(b"morvane:", result.stderr)
+        self.assert_bulletins([(b"Ann", b"03/01")])
+
+    def test_a_bulletin_name_as_long_as_the_system_allows(self):
+        base = b"b" * 251  # with ".clr", 255 bytes: the most a name may hold
+        self.write("MORVANE.CFG", base + b"\r\nBoard\r\nWORK\r\n")
+        result = self.run_morvane()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        clr, bbs = bulletins([(b"Ann", b"03/01")])
+        self.assertEqual(self.read(base.decode() + ".clr"), clr)
+        self.assertEqual(self.read(base.decode() + ".bbs"), bbs)
+
+    @needs_root
+    def test_a_big_board_without_a_second_thread(self):
+        # The board's account may start no second process or thread.
+        import resource
+        self.users(b"".join(user(b"User %d" % i, b"03/01/70" if i % 7 == 0 else b"04/01/70")
+                            for i in range(8000)))
+
+        def nobody_with_one_process():
+            as_nobody()
+            resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+            # The leak checker needs a thread of its own at the end.
+            os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+
+        os.chmod(self.path("display"), 0o777)
+        for name in ("display/bullet2.clr", "display/bullet2.bbs"):
+            os.chmod(self.path(name), 0o666)
+        os.chmod(self.dir, 0o755)
+        result = self.run_morvane(preexec=nobody_with_one_process, program=_shared["program"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_bulletins([(b"User %d" % i, b"03/01") for i in range(0, 8000, 7)])
 
 
 if __name__ == "__main__":
