@@ -9,9 +9,44 @@
 #include <stdexcept>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
+namespace {
+
+// The directories alive in this process. A death test's child re-runs its
+// test and ends with exit(), which skips the destructors: it removes its own
+// directories on the way out, but never those of the parent it was forked from.
+struct LiveDir {
+  std::string path;
+  pid_t owner;
+};
+std::vector<LiveDir>& LiveDirs() {
+  static auto* dirs = new std::vector<LiveDir>;  // outlives every exit handler
+  return *dirs;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  // Restore write bits so read-only fixtures can be removed too.
+  for (auto& entry : fs::recursive_directory_iterator(path, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path, ignored);
+}
+
+void RemoveDirsLeftAtExit() {
+  for (const LiveDir& dir : LiveDirs()) {
+    if (dir.owner == getpid()) RemoveTree(dir.path);
+  }
+}
+
+}  // namespace
+
 TestDir::TestDir() {
+  static const bool registered = std::atexit(RemoveDirsLeftAtExit) == 0;
+  (void)registered;
   std::random_device random;
   for (;;) {
     fs::path candidate = fs::temp_directory_path() / ("morvane-test-" + std::to_string(random()));
@@ -20,18 +55,15 @@ TestDir::TestDir() {
       break;
     }
   }
+  LiveDirs().push_back({path_, getpid()});
   previous_ = fs::current_path().string();
   fs::current_path(path_);
 }
 
 TestDir::~TestDir() {
   fs::current_path(previous_);
-  std::error_code ignored;
-  // Restore write bits so read-only fixtures can be removed too.
-  for (auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(path_, ignored);
+  RemoveTree(path_);
+  std::erase_if(LiveDirs(), [&](const LiveDir& dir) { return dir.path == path_; });
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
