@@ -160,12 +160,12 @@ def _take_controlling_terminal():
 class Terminal:
     """The program in an 80x25 pseudo-terminal: stdin, stdout and stderr."""
 
-    def __init__(self, args, cwd, date="1995-03-06"):
+    def __init__(self, args, cwd, date="1995-03-06", cmd=None):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.slave_settings = termios.tcgetattr(slave)
         self.slave = slave
-        self.process = subprocess.Popen(command(args, date), cwd=cwd, stdin=slave,
+        self.process = subprocess.Popen(cmd or command(args, date), cwd=cwd, stdin=slave,
                                         stdout=slave, stderr=slave, start_new_session=True,
                                         preexec_fn=_take_controlling_terminal)
         self.output = b""
