@@ -18,6 +18,13 @@ namespace {
 constexpr std::size_t kMaxPending = 4;
 HANDLE pending[kMaxPending] = {nullptr, nullptr, nullptr, nullptr};
 
+// The portable host keeps a file as an integer, elsewhere a descriptor; here it
+// holds the HANDLE's value. A handle only goes back to the system and is never
+// dereferenced, so the cast costs the optimizer nothing.
+HANDLE HandleOf(host::FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
+
 // The system's own words for an error, without the line end.
 std::string Words(DWORD error) {
   wchar_t* text = nullptr;
@@ -87,7 +94,7 @@ std::string NewTemporaryName(const std::string& target) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned long long seed = GetTickCount64() ^
                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
-                            ++counter * 7919u;
+                            static_cast<unsigned long long>(++counter) * 7919u;
   std::string name = DirectoryOf(target) + "." + BaseNameOf(target) + ".";
   for (int i = 0; i < 6; ++i) {
     name += kLetters[seed % (sizeof kLetters - 1)];
@@ -147,7 +154,7 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   }
   DWORD read = 0;
-  if (!::ReadFile(reinterpret_cast<HANDLE>(handle), buffer, static_cast<DWORD>(count), &read,
+  if (!::ReadFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &read,
                   offset >= 0 ? &at : nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
@@ -159,8 +166,7 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
 
 long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
   DWORD written = 0;
-  if (!::WriteFile(reinterpret_cast<HANDLE>(handle), buffer, static_cast<DWORD>(count), &written,
-                   nullptr)) {
+  if (!::WriteFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &written, nullptr)) {
     status = WriteError(GetLastError());
     return kFailed;
   }
@@ -176,12 +182,12 @@ void StartWriteBack(FileHandle, std::uint64_t, std::size_t) {
 }
 
 Status SyncFile(FileHandle handle) {
-  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) return WriteError(GetLastError());
+  if (!FlushFileBuffers(HandleOf(handle))) return WriteError(GetLastError());
   return {};
 }
 
 void CloseFile(FileHandle handle) {
-  CloseHandle(reinterpret_cast<HANDLE>(handle));
+  CloseHandle(HandleOf(handle));
 }
 
 Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
@@ -222,7 +228,7 @@ void ReleaseTermination() {}
 Status ReplaceTogether(std::span<TextFile* const> files) {
   // Each file keeps its name once unmarked; closed, it can take its target's place.
   for (TextFile* file : files) {
-    HANDLE handle = reinterpret_cast<HANDLE>(file->handle);
+    HANDLE handle = HandleOf(file->handle);
     if (!MarkForDeletion(handle, false)) return Error(GetLastError());
     ForgetPending(handle);
     CloseHandle(handle);

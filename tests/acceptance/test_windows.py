@@ -82,9 +82,11 @@ class WindowsBoard(unittest.TestCase):
         self.assertEqual(self.read("bullet2.bbs"), bbs)
 
     def test_the_same_bytes_as_the_linux_build(self):
-        linux = os.environ.get("LINUX_MORVANE", "")
-        if not os.path.exists(linux):
-            self.skipTest("no Linux build at " + linux + " (cmake --preset dev first)")
+        linux = os.environ["LINUX_MORVANE"]
+        self.assertTrue(os.path.isfile(linux) and os.access(linux, os.X_OK),
+                        "no Linux build to compare with at %s: build the dev preset first "
+                        "(cmake --preset dev && cmake --build --preset dev), or configure this "
+                        "build with -DMORVANE_LINUX_PROGRAM=<a Linux build of morvane>" % linux)
         linux_board = tempfile.mkdtemp(prefix="morvane-linux-")
         self.addCleanup(shutil.rmtree, linux_board, True)
         shutil.copytree(BOARD, linux_board, dirs_exist_ok=True)
