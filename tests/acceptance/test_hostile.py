@@ -106,6 +106,14 @@ class AllOrNothing(YesterdaysBoard):
         self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
 
     @needs_root
+    def test_a_bulletin_the_run_may_not_write_is_access_denied_not_read_only(self):
+        os.chmod(self.path("display"), 0o777)
+        result = self.as_nobody()  # root's bulletins, owner-write on
+        self.assertEqual(result.returncode, 5)
+        self.assertIn(b"display/bullet2.clr: access denied", result.stderr)
+        self.assert_yesterdays()
+
+    @needs_root
     def test_the_old_owner_group_and_mode_are_kept(self):
         for name in ("display/bullet2.clr", "display/bullet2.bbs"):
             os.chown(self.path(name), 1234, 5678)
