@@ -214,16 +214,6 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
   return kFailed;
 }
 
-void StartWriteBack(FileHandle handle, std::uint64_t offset, std::size_t length) {
-#ifdef __linux__
-  // Only a head start: the sync before the commit is what counts.
-  sync_file_range(static_cast<int>(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
-                  SYNC_FILE_RANGE_WRITE);
-#else
-  (void)handle, (void)offset, (void)length;
-#endif
-}
-
 Status SyncFile(FileHandle handle) {
   if (fsync(static_cast<int>(handle)) != 0 && errno != EINVAL) return WriteError(errno);
   return {};

@@ -177,10 +177,6 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
   return written;
 }
 
-void StartWriteBack(FileHandle, std::uint64_t, std::size_t) {
-  // The system writes back on its own; FlushFileBuffers waits at the end.
-}
-
 Status SyncFile(FileHandle handle) {
   if (!FlushFileBuffers(HandleOf(handle))) return WriteError(GetLastError());
   return {};

@@ -60,10 +60,6 @@ void FlushText(TextFile& file, const CallSite& site) {
     if (n < 0) Fail(status, site, "write", file.hostPath);
     done += static_cast<std::size_t>(n);
   }
-  // The disk starts on each block now, so that the sync before the commit
-  // waits only for the last of them.
-  host::StartWriteBack(file.handle, file.written, done);
-  file.written += done;
   file.used = 0;
 }
 
@@ -95,7 +91,6 @@ void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostName(dosPath, site, "create");
   file.start = file.used = 0;
-  file.written = 0;
   file.atEnd = false;
   std::string notice;
   host::Status status = host::CreateUncommitted(file, notice);

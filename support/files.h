@@ -28,10 +28,9 @@ struct TextFile {
       host::kNoFile;  // its directory, held until committed, where the host holds one
   // Left uninitialised: zeroing it would touch every page on each run.
   std::array<char, 1 << 16> buffer;
-  std::size_t start = 0;      // reading: next unread byte
-  std::size_t used = 0;       // bytes held in buffer
-  bool atEnd = false;         // reading: the end (or a 0x1A) has been reached
-  std::uint64_t written = 0;  // writing: bytes handed to the host so far
+  std::size_t start = 0;  // reading: next unread byte
+  std::size_t used = 0;   // bytes held in buffer
+  bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
 };
 
 // Creates the file for writing, replacing any existing one when committed; a

@@ -98,9 +98,6 @@ Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint
 long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
                    Status& status);
 long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status);
-// Starts putting `length` bytes written at `offset` on the disk, without
-// waiting; where the host cannot, nothing happens.
-void StartWriteBack(FileHandle handle, std::uint64_t offset, std::size_t length);
 // Puts what was written on the disk.
 Status SyncFile(FileHandle handle);
 void CloseFile(FileHandle handle);

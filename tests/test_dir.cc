@@ -1,5 +1,7 @@
 #include "test_dir.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
