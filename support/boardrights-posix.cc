@@ -118,7 +118,11 @@ std::vector<Owner> BoardOwners(const std::string& configHostPath) {
     directory = parent;
     if (top) break;
     const std::size_t slash = shown.rfind('/');
-    shown = slash == std::string::npos ? shown + "/.." : slash == 0 ? "/" : shown.substr(0, slash);
+    if (slash == std::string::npos) {
+      shown += "/..";
+    } else {
+      shown = slash == 0 ? "/" : shown.substr(0, slash);
+    }
   }
   if (directory >= 0) close(directory);
   struct stat config {};

@@ -125,7 +125,7 @@ Status SweepUncommitted(const std::string& hostName);
 // A run with more rights than the board's own account (root) takes on that
 // account's rights, so that whoever controls the board cannot lead it
 // further; MORVANE.CFG's name tells which board. Where it cannot, error 5.
-Status TakeBoardRights(const std::string& configHostName);
+Status TakeBoardRights(const std::string& configHostPath);
 
 // DOS attributes of an entry (kReadOnlyEntry and the rest, files.h), or -1
 // when there is none.
