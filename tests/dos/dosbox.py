@@ -205,7 +205,7 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
             listing = subprocess.run(["mattrib", "-/", "-i", str(image), "::"], check=True,
                                      env=env, capture_output=True, text=True).stdout
             for line in listing.splitlines():
-                flags, _, path = line.partition("A:/")
+                flags, _, path = line.partition("::/")
                 if path and "R" in flags:
                     read_only_found.add(path.upper())
         found = _collect(drive)

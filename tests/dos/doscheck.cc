@@ -104,6 +104,7 @@ void ReportFiles() {
   Out("\r\n");
 
   // Read-only is kept on a FAT disk; a host folder shows only 0x20.
+  // (DOSBox accepts the setting and changes nothing; DOS sets it.)
   std::uint16_t attributes = 0;
   Out("attributes: set ");
   OutNumber(dos::SetAttributes("KEPT.TXT", 0x01));
