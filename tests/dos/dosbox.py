@@ -13,8 +13,9 @@ DOSBox takes the DOS date from the host's clock at its start: `date` preloads
 libfaketime to set it. Names that DOS creates on a mounted folder come out in
 upper case, so the files are handed back under upper-case names.
 
-The program is given by the environment's SCRDUMP for the screen dump; the
-harness's own files on the drive end in .$$$ and are left out of `files`.
+SCRDUMP.EXE is taken from the environment variable SCRDUMP. The harness's own
+files on the drive (RUN.BAT, SCRDUMP.EXE, *.$$$) and the program itself are
+left out of the files handed back.
 """
 
 import dataclasses
