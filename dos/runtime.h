@@ -1,0 +1,29 @@
+// The run-time of the DOS programs: start-up (crt0.S, start.cc), the break
+// key's handler (ctrlbreak.S) and the C functions the compiler calls
+// (runtime.cc). A program supplies `int main(int argc, char** argv)`: argv[0]
+// is the program's path from the environment, the rest the command tail's
+// words (split at blanks and tabs, as DOS's own COPY does, no quoting).
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+// The segment of the program's PSP (the command tail is at PSP:80h).
+std::uint16_t PspSegment();
+
+// The command tail as DOS passed it (PSP:81h up to the CR), unsplit.
+const char* CommandTail();
+
+// Points INT 23h (Ctrl-C, Ctrl-Break) at a handler that only notes the key:
+// the interrupted DOS call goes on and the program carries on running. DOS
+// puts the old handler back when the program ends.
+void CatchBreak();
+// True once for each break key pressed since CatchBreak or the last call.
+bool TakeBreak();
+
+// Runs the functions registered with atexit (and static destructors) in
+// reverse order, then ends the program with `status` (INT 21h AH=4Ch).
+[[noreturn]] void ExitProgram(int status);
+
+}  // namespace dos

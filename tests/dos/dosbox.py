@@ -1,0 +1,222 @@
+"""Runs one DOS program in Debian's DOSBox, headless, and collects the result.
+
+A run happens in a temporary directory: the program, SCRDUMP.EXE and the
+fixture files go on drive C: (a mounted folder) or, for real DOS attributes,
+on drive A: (a 1.44 MB FAT floppy image made with mtools). A generated batch
+file clears the screen, runs the program with standard input and output
+redirected to files, writes the exact exit status through an IF ERRORLEVEL
+ladder, and runs SCRDUMP to copy the text screen and cursor. DOSBox quits when
+the batch file ends, so a run takes as long as it needs; the timeout only
+guards against a program that never ends.
+
+DOSBox takes the DOS date from the host's clock at its start: `date` preloads
+libfaketime to set it. Names that DOS creates on a mounted folder come out in
+upper case, so the files are handed back under upper-case names.
+
+SCRDUMP.EXE is taken from the environment variable SCRDUMP. The harness's own
+files on the drive (RUN.BAT, SCRDUMP.EXE, *.$$$) and the program itself are
+left out of the files handed back.
+"""
+
+import dataclasses
+import glob
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+SCREEN_COLUMNS = 80
+SCREEN_ROWS = 25
+# Emulated instructions per millisecond: fixed, so that a run's timing is the
+# same on any host.
+CYCLES = 20000
+TIMEOUT_SECONDS = 120
+
+_BATCH = "RUN.BAT"
+_STDIN = "STDIN.$$$"
+_STDOUT = "STDOUT.$$$"
+_STATUS = "STATUS.$$$"
+_SCREEN = "SCREEN.$$$"
+_SCRDUMP = "SCRDUMP.EXE"
+_HARNESS_FILES = {_BATCH, _STDIN, _STDOUT, _STATUS, _SCREEN, _SCRDUMP}
+
+_CONFIG = f"""[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=normal
+cputype=386
+cycles=fixed {CYCLES}
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[joystick]
+joysticktype=none
+[dos]
+keyboardlayout=none
+"""
+
+
+class DosBoxError(Exception):
+    """DOSBox did not run the batch file to its end."""
+
+
+@dataclasses.dataclass
+class Screen:
+    """The 80x25 text screen: characters (CP437 decoded), attributes, cursor."""
+
+    rows: list  # 25 strings of 80 characters
+    attributes: list  # 25 bytes objects of 80 attributes
+    cursor: tuple  # (column, row), from 0
+
+    @classmethod
+    def decode(cls, dump):
+        size = SCREEN_COLUMNS * SCREEN_ROWS * 2
+        if len(dump) != size + 2:
+            raise DosBoxError(f"screen dump of {len(dump)} bytes, not {size + 2}")
+        rows, attributes = [], []
+        for row in range(SCREEN_ROWS):
+            line = dump[row * SCREEN_COLUMNS * 2:(row + 1) * SCREEN_COLUMNS * 2]
+            rows.append(line[0::2].decode("cp437"))
+            attributes.append(bytes(line[1::2]))
+        return cls(rows, attributes, (dump[size], dump[size + 1]))
+
+    def cell(self, column, row):
+        """(character, attribute) at a cell, from 0."""
+        return self.rows[row][column], self.attributes[row][column]
+
+
+@dataclasses.dataclass
+class Result:
+    status: int  # the exit status, 0 to 255
+    stdout: bytes  # standard output, when it was redirected
+    screen: Screen
+    files: dict  # upper-case DOS path ("WORK/SFUSERS.DAT") -> contents
+    read_only: set  # upper-case paths with the read-only attribute (floppy only)
+    log: str  # DOSBox's own messages
+
+
+def _faketime_library():
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if not found:
+        raise DosBoxError("libfaketime is not installed (package faketime)")
+    return found[0]
+
+
+def _batch(drive, program, arguments, stdin, stdout):
+    """The batch file: the run, the status ladder, the screen dump."""
+    command = f"{program} {arguments}".rstrip()
+    if stdin is not None:
+        command += f" < {_STDIN}"
+    if stdout:
+        command += f" > {_STDOUT}"
+    lines = ["@echo off", f"{drive}:", "cd \\", "cls", command]
+    lines += [f"if errorlevel {n} goto s{n}" for n in range(255, -1, -1)]
+    for n in range(255, -1, -1):
+        lines += [f":s{n}", f"echo {n} >{_STATUS}", "goto dump"]
+    lines += [":dump", f"{_SCRDUMP} {_SCREEN}"]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def _collect(folder):
+    """Every file under `folder`, by upper-case relative path."""
+    files = {}
+    for path in sorted(pathlib.Path(folder).rglob("*")):
+        if path.is_file():
+            files[path.relative_to(folder).as_posix().upper()] = path.read_bytes()
+    return files
+
+
+def _mtools(*arguments, env):
+    subprocess.run(arguments, check=True, env=env, capture_output=True)
+
+
+def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only=(),
+        floppy=False, date=None):
+    """Runs `program` (a host path to a DOS .EXE) in DOSBox.
+
+    stdin: bytes for redirected standard input, or None for the keyboard.
+    stdout: redirect standard output to a file (else it goes to the screen).
+    files: {DOS path with / separators: bytes} put on the drive first.
+    read_only: paths among `files` given the read-only attribute; needs floppy.
+    floppy: run from a FAT floppy image on A: instead of a folder on C:.
+    date: "YYYY-MM-DD HH:MM:SS" for the DOS clock, through libfaketime.
+    """
+    if read_only and not floppy:
+        raise ValueError("a mounted folder keeps no read-only attribute: use floppy=True")
+    scrdump = os.environ["SCRDUMP"]
+    name = pathlib.Path(program).name.upper()
+    with tempfile.TemporaryDirectory(prefix="morvane-dosbox-") as work:
+        work = pathlib.Path(work)
+        drive = work / "drive"
+        drive.mkdir()
+        shutil.copyfile(program, drive / name)
+        shutil.copyfile(scrdump, drive / _SCRDUMP)
+        for path, contents in (files or {}).items():
+            (drive / path).parent.mkdir(parents=True, exist_ok=True)
+            (drive / path).write_bytes(contents)
+        if stdin is not None:
+            (drive / _STDIN).write_bytes(stdin)
+        letter = "A" if floppy else "C"
+        (drive / _BATCH).write_bytes(_batch(letter, name, arguments, stdin, stdout).encode())
+        (work / "dosbox.conf").write_text(_CONFIG)
+
+        # HOME in the work directory keeps DOSBox's and mtools' own files there.
+        env = dict(os.environ, HOME=str(work), SDL_VIDEODRIVER="dummy",
+                   SDL_AUDIODRIVER="dummy", MTOOLS_SKIP_CHECK="1")
+        image = work / "drive.img"
+        if floppy:
+            _mtools("mformat", "-C", "-f", "1440", "-i", str(image), "::", env=env)
+            _mtools("mcopy", "-s", "-i", str(image), *map(str, drive.iterdir()), "::", env=env)
+            for path in read_only:
+                _mtools("mattrib", "-i", str(image), "+r", f"::{path}", env=env)
+            mount = f"imgmount a {image} -t floppy"
+        else:
+            mount = f"mount c {drive}"
+        run_env = dict(env)
+        if date is not None:
+            run_env.update(LD_PRELOAD=_faketime_library(), FAKETIME=f"@{date}")
+        try:
+            done = subprocess.run(
+                ["dosbox", "-conf", str(work / "dosbox.conf"), "-c", mount,
+                 "-c", f"call {letter}:\\{_BATCH}", "-c", "exit"],
+                cwd=work, env=run_env, capture_output=True, timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired as expired:
+            raise DosBoxError(f"DOSBox still running after {TIMEOUT_SECONDS} s") from expired
+        log = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+
+        read_only_found = set()
+        if floppy:
+            shutil.rmtree(drive)
+            drive.mkdir()
+            _mtools("mcopy", "-s", "-n", "-i", str(image), "::*", str(drive), env=env)
+            listing = subprocess.run(["mattrib", "-/", "-i", str(image), "::"], check=True,
+                                     env=env, capture_output=True, text=True).stdout
+            for line in listing.splitlines():
+                flags, _, path = line.partition("::/")
+                if path and "R" in flags:
+                    read_only_found.add(path.upper())
+        found = _collect(drive)
+        if _STATUS not in found or _SCREEN not in found:
+            raise DosBoxError(f"the batch file did not finish; DOSBox said:\n{log}")
+        return Result(
+            status=int(found[_STATUS].split()[0]),
+            stdout=found.get(_STDOUT, b""),
+            screen=Screen.decode(found[_SCREEN]),
+            files={path: data for path, data in found.items() if path not in _HARNESS_FILES
+                   and path != name},
+            read_only=read_only_found,
+            log=log)
