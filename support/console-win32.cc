@@ -96,7 +96,9 @@ class ConsoleCells : public ScreenCells {
   void SetAttributes(unsigned attributes) override {
     SetConsoleTextAttribute(handle_, static_cast<WORD>(attributes));
   }
-  void Write(std::string_view text) override { WriteWide(handle_, WideFromUtf8(Cp437ToUtf8(text))); }
+  void Write(std::string_view text) override {
+    WriteWide(handle_, WideFromUtf8(Cp437ToUtf8(text)));
+  }
   void Fill(CellPosition from, int count) override {
     DWORD done = 0;
     FillConsoleOutputCharacterW(handle_, L' ', static_cast<DWORD>(count), At(from), &done);

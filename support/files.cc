@@ -137,7 +137,9 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
-  host::Status status = host::ReplaceTogether(files);
+  host::Status status;
+  // The host may wait for another run's commit; the break key ends the wait.
+  while ((status = host::ReplaceTogether(files)).number == host::kInterruptedNumber) CheckBreak();
   if (status.Failed()) Fail(status, site, "replace", files[0]->hostPath);
   SettleBreak();
   host::ReleaseTermination();

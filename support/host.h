@@ -75,7 +75,8 @@ struct Status {
   std::string reason;
   bool Failed() const { return number != 0; }
 };
-// The number of a wait (an open that blocks) cut short by a signal.
+// The number of a wait (an open that blocks, a commit that waits its turn)
+// cut short by a signal or the break key.
 inline constexpr int kInterruptedNumber = -2;
 
 // Reads and writes return the bytes moved, kFailed (with the status set) or
@@ -106,7 +107,9 @@ void CloseFile(FileHandle handle);
 // line for the console when something could not be kept.
 Status CreateUncommitted(TextFile& file, std::string& notice);
 // Puts closed files in their targets' places, all of them or none.
-// Terminating signals wait meanwhile (HoldTermination).
+// Terminating signals wait meanwhile (HoldTermination). Where the host makes
+// runs take turns, a wait for another run's commit that the break key cuts
+// short returns kInterruptedNumber, with nothing changed.
 Status ReplaceTogether(std::span<TextFile* const> files);
 void HoldTermination();
 void ReleaseTermination();

@@ -33,9 +33,8 @@ BOOL WINAPI SurviveBreak(DWORD event) {
 }
 
 std::string Utf8(const std::wstring& text) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                          nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
                       nullptr, nullptr);
@@ -94,7 +93,8 @@ std::string ScreenDump(HANDLE screen, const std::string& modes) {
 // The command line for the program: every argument quoted.
 std::wstring CommandLine(int count, wchar_t** arguments) {
   std::wstring line;
-  for (int i = 0; i < count; ++i) line += (i > 0 ? L" \"" : L"\"") + std::wstring(arguments[i]) + L"\"";
+  for (int i = 0; i < count; ++i)
+    line += (i > 0 ? L" \"" : L"\"") + std::wstring(arguments[i]) + L"\"";
   return line;
 }
 
@@ -104,8 +104,9 @@ bool WriteWhole(const std::wstring& path, const std::string& text) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool wrote = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-                                 nullptr) && written == text.size();
+  const bool wrote =
+      ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size();
   CloseHandle(file);
   return wrote && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
@@ -116,10 +117,12 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 5) return 2;
   SetConsoleCtrlHandler(SurviveBreak, TRUE);
   SetConsoleTitleW(argv[3]);
-  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  HANDLE keyboard = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE keyboard =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   PrepareScreen(screen);
   const std::string modesBefore = Modes(keyboard, screen);
 
