@@ -54,7 +54,9 @@ class GridScreen : public ScreenCells {
 
  private:
   static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
-  static std::vector<unsigned> Row(unsigned value) { return std::vector<unsigned>(kColumns, value); }
+  static std::vector<unsigned> Row(unsigned value) {
+    return std::vector<unsigned>(kColumns, value);
+  }
   void Put(CellPosition at, char c) {
     characters[Index(at.row)][Index(at.column)] = c;
     colours[Index(at.row)][Index(at.column)] = attributes;
@@ -88,7 +90,10 @@ struct DrawCase {
 
 TEST(AnsiDrawer, DrawsTheSequencesThisProgramWrites) {
   const std::vector<DrawCase> cases = {
-      {"plain text in the screen's colours", {"AB"}, {{0, 0, 'A', 0x17}, {1, 0, 'B', 0x17}}, {2, 0},
+      {"plain text in the screen's colours",
+       {"AB"},
+       {{0, 0, 'A', 0x17}, {1, 0, 'B', 0x17}},
+       {2, 0},
        0x17},
       {"colours: red, bright, red ground, reset, bright green, white on black",
        {"\x1b[31mR\x1b[1mB\x1b[41mX\x1b[0mN\x1b[92mG\x1b[40;37mW"},
@@ -107,7 +112,10 @@ TEST(AnsiDrawer, DrawsTheSequencesThisProgramWrites) {
        0x17},
       {"H and f place the cursor; C and D move it",
        {"\x1b[3;5HA\x1b[2CB\x1b[3DC\x1b[HD\x1b[24;80fE"},
-       {{4, 2, 'A', 0x17}, {7, 2, 'B', 0x17}, {5, 2, 'C', 0x17}, {0, 0, 'D', 0x17},
+       {{4, 2, 'A', 0x17},
+        {7, 2, 'B', 0x17},
+        {5, 2, 'C', 0x17},
+        {0, 0, 'D', 0x17},
         {79, 23, 'E', 0x17}},
        {0, 24},
        0x17},
@@ -127,9 +135,14 @@ TEST(AnsiDrawer, DrawsTheSequencesThisProgramWrites) {
        {0, 0},
        0x47},
       {"J without 2 and unknown sequences change nothing and show nothing",
-       {"A\x1b[J\x1b[?25hB\x1b[5nC\x1b" "cD\x1b[1 qE"},
-       {{0, 0, 'A', 0x17}, {1, 0, 'B', 0x17}, {2, 0, 'C', 0x17}, {3, 0, 'D', 0x17},
-        {4, 0, 'E', 0x17}, {5, 0, ' ', 0x17}},
+       {"A\x1b[J\x1b[?25hB\x1b[5nC\x1b"
+        "cD\x1b[1 qE"},
+       {{0, 0, 'A', 0x17},
+        {1, 0, 'B', 0x17},
+        {2, 0, 'C', 0x17},
+        {3, 0, 'D', 0x17},
+        {4, 0, 'E', 0x17},
+        {5, 0, ' ', 0x17}},
        {5, 0},
        0x17},
       {"a sequence cut between two writes",

@@ -41,6 +41,7 @@ HANDLE TakeCommitLock(const std::string& target, host::Status& status) {
       deleting = 0;  // another run holds it
     } else if (error != ERROR_ACCESS_DENIED || ++deleting > kDeletingPolls) {
       status = Error(error);
+      status.reason = "the lock: " + status.reason + " after " + std::to_string(deleting);
       return INVALID_HANDLE_VALUE;
     }
     if (host::BreakPending()) {

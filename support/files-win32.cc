@@ -220,16 +220,9 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {5, "it is a directory"};
     // Checked here: not every file system (wine's among them) refuses root.
     if (attributes & FILE_ATTRIBUTE_READONLY) return {5, "the file is read-only"};
-    // A name that leads elsewhere (wine follows the host's links) must still be a file.
-    HANDLE old =
-        CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (old != INVALID_HANDLE_VALUE) {
-      const bool disk = IsDiskFile(old);
-      CloseHandle(old);
-      if (!disk) return {5, kDevice};
-    }
   }
+  // The target itself is never opened here: a file that anyone holds open
+  // cannot be replaced, and another run may be replacing it right now.
   HANDLE* slot = nullptr;
   for (auto& free : pending) {
     if (free == nullptr && slot == nullptr) slot = &free;
