@@ -179,9 +179,12 @@ class NightlyRun(ConsoleWindow):
         # files and then waits, and the break comes meanwhile.
         self.start(hold=windows_path(self.path("display", ".bullet2.clr.lock")))
         self.wait_for(lambda: len(self.temporaries()) == 2)
-        if self.window_process.poll() is None:
+        try:
             self.focus()
             self.keys("ctrl+c")
+        except subprocess.CalledProcessError:
+            self.assertIsNone(self.window_process.poll(), "the run ended before the break key")
+            raise
         dump = self.finish()
         self.assertEqual(dump.status, "255")
         self.assertEqual([row.strip() for row in dump.rows if row.strip()][-1], "^C")
