@@ -31,6 +31,8 @@ std::vector<int> Numbers(std::string_view parameters) {
   return numbers;
 }
 
+constexpr std::size_t kLongestSequence = 32;
+
 // ANSI orders colours red, green, blue; DOS blue, green, red.
 constexpr unsigned kDosColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -67,7 +69,8 @@ void AnsiDrawer::Draw(ScreenCells& screen, std::string_view text) {
       while (end < text.size() && IsIntermediateByte(text[end])) ++end;
     }
     if (end >= text.size()) {
-      held_ = std::string(text.substr(i));
+      // Held for the next call; a "sequence" that long is none, and goes.
+      if (text.size() - i <= kLongestSequence) held_ = std::string(text.substr(i));
       return;
     }
     // Any other escape is dropped with the character after it.
@@ -84,6 +87,7 @@ void AnsiDrawer::Draw(ScreenCells& screen, std::string_view text) {
 void AnsiDrawer::Carry(ScreenCells& screen, std::string_view parameters, char command) {
   const std::vector<int> numbers = Numbers(parameters);
   const ScreenCells::State now = screen.Now();
+  if (now.columns < 1 || now.windowRows < 1) return;  // no screen to draw on
   CellPosition cursor = now.cursor;
   const int step = std::max(numbers[0], 1);
   switch (command) {
@@ -122,6 +126,7 @@ void AnsiDrawer::Carry(ScreenCells& screen, std::string_view parameters, char co
 
 void AnsiDrawer::EraseBehind(ScreenCells& screen, std::size_t count) {
   const ScreenCells::State now = screen.Now();
+  if (now.columns < 1) return;
   const long long at = static_cast<long long>(now.cursor.row) * now.columns + now.cursor.column;
   const long long first = std::max(at - static_cast<long long>(count), 0LL);
   const CellPosition from{static_cast<int>(first % now.columns),

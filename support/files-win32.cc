@@ -3,8 +3,9 @@
 //
 // DOS paths are this system's own: drive letters and '\' pass as they are,
 // and names already match in any case. Only files on a disk are read or
-// replaced: a device (CON, NUL, PRN, LPT1, COM1, ... in any directory and with
-// any extension, or a name that leads to one) is refused with error 5.
+// replaced: a device name (CON, NUL, PRN, LPT1, COM1, ... in any directory
+// and with any extension) is refused with error 5, and so is a file to read
+// that turns out to be a device once open (wine follows the host's links).
 //
 // A file being written lies beside its target under a temporary name
 // ".<name>.XXXXXX", held open without sharing and marked for deletion at its
