@@ -223,6 +223,18 @@ class SetUp(ConsoleWindow):
         self.assertEqual(dump.cursor, (1, 14))
         self.assertConsoleRestored(dump)
 
+    def test_the_break_key_ends_it_and_keeps_the_old_configuration(self):
+        self.write("MORVANE.CFG", b"old\r\nBoard\r\nWORK\r\n")
+        self.start("/C")
+        self.focus()
+        self.type("new")
+        self.keys("ctrl+c")
+        dump = self.finish()
+        self.assertEqual(dump.status, "255")
+        self.assertTrue([row.strip() for row in dump.rows if row.strip()][-1].endswith("^C"))
+        self.assertEqual(self.read("MORVANE.CFG"), b"old\r\nBoard\r\nWORK\r\n")
+        self.assertConsoleRestored(dump)
+
 
 if __name__ == "__main__":
     unittest.main()
