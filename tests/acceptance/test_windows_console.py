@@ -98,7 +98,8 @@ class ConsoleWindow(unittest.TestCase):
     def focus(self):
         """Gives the keyboard to the window once it shows the launcher's
         title; only while the program waits, as the window closes with it."""
-        found = self.xdotool("search", "--sync", "--name", "^" + self.title + "$")
+        found = self.xdotool("search", "--sync", "--onlyvisible", "--name",
+                             "^" + self.title + "$")
         self.xdotool("windowfocus", "--sync", found.split()[0])
 
     def xdotool(self, *args):
@@ -117,6 +118,22 @@ class ConsoleWindow(unittest.TestCase):
         while not condition() and self.window_process.poll() is None:
             self.assertLess(time.monotonic(), deadline, "the program never got there")
             time.sleep(0.02)
+
+    def screen_now(self):
+        """The screen while the program runs, from run_in_console."""
+        answer = self.path("dump.now")
+        with open(self.path("dump.request"), "wb"):
+            pass
+        self.wait_for(lambda: os.path.exists(answer))
+        self.assertTrue(os.path.exists(answer), "the program ended before it showed that")
+        with open(answer, encoding="utf-8") as f:
+            dump = Dump(f.read())
+        os.remove(answer)
+        return dump
+
+    def wait_for_screen(self, text):
+        """Waits until a row of the screen holds the text."""
+        self.wait_for(lambda: any(text in row for row in self.screen_now().rows))
 
     def finish(self):
         """Waits for the window to close; returns the dump."""
@@ -228,6 +245,7 @@ class SetUp(ConsoleWindow):
         self.start("/C")
         self.focus()
         self.type("new")
+        self.wait_for_screen("new")  # the editor has it: the program is ready for the break
         self.keys("ctrl+c")
         dump = self.finish()
         self.assertEqual(dump.status, "255")

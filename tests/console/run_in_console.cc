@@ -12,10 +12,13 @@
 //   25 lines of characters, then 25 lines of 80 two-digit attributes
 //
 // DUMP appears whole (written beside it, then renamed), so that a test can
-// wait for it. While the program runs, HOLD (unless "-") is held open with
-// no sharing, as another run holding that file would. Ctrl-C reaches the
-// program; this launcher survives it, where cmd.exe would close the window.
-// A program still running after two minutes is ended and reported as such.
+// wait for it. While the program runs, a file DUMP.request asks for the
+// screen as it is: it is answered with DUMP.now in the same format (status
+// "running"), and removed. HOLD (unless "-") is held open with no sharing
+// while the program runs, as another run holding that file would. Ctrl-C
+// reaches the program; this launcher survives it, where cmd.exe would close
+// the window. A program still running after two minutes is ended and
+// reported as such.
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +30,7 @@ constexpr SHORT kColumns = 80;
 constexpr SHORT kRows = 25;
 constexpr WORD kStartAttributes = 0x0F;
 constexpr DWORD kLongestRunMs = 120000;
+constexpr DWORD kRequestPollMs = 10;
 
 BOOL WINAPI SurviveBreak(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -93,8 +97,9 @@ std::string ScreenDump(HANDLE screen, const std::string& modes) {
 // The command line for the program: every argument quoted.
 std::wstring CommandLine(int count, wchar_t** arguments) {
   std::wstring line;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
     line += (i > 0 ? L" \"" : L"\"") + std::wstring(arguments[i]) + L"\"";
+  }
   return line;
 }
 
@@ -109,6 +114,23 @@ bool WriteWhole(const std::wstring& path, const std::string& text) {
       written == text.size();
   CloseHandle(file);
   return wrote && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// Waits for the program to end, meanwhile answering each DUMP.request with
+// DUMP.now (looked for every few milliseconds: wine tells no changes that
+// the host makes to a directory). False when the program runs too long.
+template <typename ModesNow>
+bool AnswerRequestsUntilExit(HANDLE program, const std::wstring& dump, HANDLE screen,
+                             ModesNow modesNow) {
+  const std::wstring request = dump + L".request";
+  for (DWORD waited = 0; waited < kLongestRunMs; waited += kRequestPollMs) {
+    if (WaitForSingleObject(program, kRequestPollMs) == WAIT_OBJECT_0) return true;
+    if (GetFileAttributesW(request.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    // Taken away first: the next request may come as soon as the answer is there.
+    DeleteFileW(request.c_str());
+    WriteWhole(dump + L".now", "status running\n" + ScreenDump(screen, modesNow()));
+  }
+  return false;
 }
 
 }  // namespace
@@ -140,8 +162,10 @@ int wmain(int argc, wchar_t** argv) {
                       &startup, &process)) {
     return 4;
   }
+  const std::wstring dump = argv[1];
   std::string status;
-  if (WaitForSingleObject(process.hProcess, kLongestRunMs) == WAIT_OBJECT_0) {
+  if (AnswerRequestsUntilExit(process.hProcess, dump, screen,
+                              [&] { return modesBefore + " -> " + Modes(keyboard, screen); })) {
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     status = "status " + std::to_string(code) + "\n";
@@ -154,5 +178,5 @@ int wmain(int argc, wchar_t** argv) {
   CloseHandle(process.hProcess);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   const std::string modes = modesBefore + " -> " + Modes(keyboard, screen);
-  return WriteWhole(argv[1], status + ScreenDump(screen, modes)) ? 0 : 5;
+  return WriteWhole(dump, status + ScreenDump(screen, modes)) ? 0 : 5;
 }
