@@ -1,7 +1,8 @@
 """The Windows program in a real console window, as a sysop meets it: wine's
 own console under Xvfb, keys typed with xdotool, and the screen read back
 cell by cell (characters and colours) by run_in_console, a launcher that runs
-the program in that console and dumps it once the program has ended."""
+the program in that console and dumps it once the program has ended, or on
+request while it runs."""
 
 import datetime
 import os
