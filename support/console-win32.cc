@@ -2,14 +2,18 @@
 //
 // The console is standard error and the keyboard standard input. On a real
 // console CP437 is shown through the code page table as UTF-16, and the ANSI
-// sequences of the banner and the notice are drawn by the console itself
-// where it can (Windows 10 and later), or else by the small interpreter in
-// WriteScreen. Redirected handles get the bytes unchanged.
+// sequences of the banner and the notice are drawn by the program itself
+// (ansidraw) through the console API: consoles before Windows 10 show them as
+// text, and so does wine's, although it accepts the mode that asks it to draw
+// them. Redirected handles get the bytes unchanged. Whatever the run changed,
+// the console's colours and modes, is put back at its end.
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "support/ansidraw.h"
 #include "support/console.h"
 #include "support/cp437.h"
 #include "support/host.h"
@@ -23,12 +27,11 @@ HANDLE standardOutput = INVALID_HANDLE_VALUE;
 bool keyboardIsConsole = false;
 bool consoleIsScreen = false;
 bool stdoutIsScreen = false;
-bool drawsAnsi = false;  // the console interprets ANSI sequences itself
 DWORD savedKeyboardMode = 0;
 DWORD savedConsoleMode = 0;
 DWORD savedStdoutMode = 0;
-WORD defaultAttributes = 0x07;
-COORD savedCursor{0, 0};
+WORD startAttributes = 0x07;  // the console's colours when the run began
+std::unique_ptr<AnsiDrawer> drawer;
 int tone = 0;  // the frequency sounding until StopTone, 0 for none
 
 BOOL WINAPI OnControl(DWORD event) {
@@ -36,7 +39,9 @@ BOOL WINAPI OnControl(DWORD event) {
     host::RaiseBreak();
     return TRUE;
   }
-  host::DiscardUncommitted();  // the window closes or the user logs off
+  // The window closes or the user logs off: the process ends after this.
+  host::DiscardUncommitted();
+  host::StopConsole();
   return FALSE;
 }
 
@@ -73,98 +78,52 @@ void WriteWide(HANDLE handle, const std::wstring& text) {
   }
 }
 
-// Carries out one ANSI sequence (its parameters and final letter) with the
-// console API: the few that this program writes.
-void Interpret(HANDLE handle, const std::string& parameters, char command) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(handle, &info)) return;
-  int numbers[8] = {};
-  int count = 0;
-  for (std::size_t i = 0; i <= parameters.size() && count < 8; ++i) {
-    if (i == parameters.size() || parameters[i] == ';') {
-      ++count;
-    } else if (parameters[i] >= '0' && parameters[i] <= '9') {
-      numbers[count] = numbers[count] * 10 + (parameters[i] - '0');
-    }
+// The console's screen buffer as the drawer sees it.
+class ConsoleCells : public ScreenCells {
+ public:
+  explicit ConsoleCells(HANDLE handle) : handle_(handle) {}
+
+  State Now() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(handle_, &info);
+    return {info.dwSize.X,
+            info.srWindow.Top,
+            info.srWindow.Bottom - info.srWindow.Top + 1,
+            {info.dwCursorPosition.X, info.dwCursorPosition.Y},
+            info.wAttributes};
   }
-  COORD cursor = info.dwCursorPosition;
-  const SHORT top = info.srWindow.Top;
-  switch (command) {
-    case 'm': {
-      // DOS colours: blue 1, green 2, red 4; ANSI's order is red, green, blue.
-      static constexpr WORD kDosOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-      WORD attributes = info.wAttributes;
-      for (int i = 0; i < count; ++i) {
-        const int n = numbers[i];
-        if (n == 0) attributes = defaultAttributes;
-        if (n == 1) attributes |= FOREGROUND_INTENSITY;
-        if (n >= 30 && n <= 37)
-          attributes = static_cast<WORD>((attributes & ~0x07) | kDosOrder[n - 30]);
-        if (n >= 40 && n <= 47) {
-          attributes = static_cast<WORD>((attributes & ~0x70) | (kDosOrder[n - 40] << 4));
-        }
-        if (n >= 90 && n <= 97) {
-          attributes = static_cast<WORD>((attributes & ~0x0F) | kDosOrder[n - 90] | 0x08);
-        }
-      }
-      SetConsoleTextAttribute(handle, attributes);
-      return;
-    }
-    case 'H':
-      cursor.Y = static_cast<SHORT>(top + (numbers[0] > 0 ? numbers[0] - 1 : 0));
-      cursor.X = static_cast<SHORT>(count > 1 && numbers[1] > 0 ? numbers[1] - 1 : 0);
-      break;
-    case 'C':
-      cursor.X = static_cast<SHORT>(cursor.X + (numbers[0] > 0 ? numbers[0] : 1));
-      if (cursor.X >= info.dwSize.X) cursor.X = static_cast<SHORT>(info.dwSize.X - 1);
-      break;
-    case 'D':
-      cursor.X = static_cast<SHORT>(cursor.X - (numbers[0] > 0 ? numbers[0] : 1));
-      if (cursor.X < 0) cursor.X = 0;
-      break;
-    case 's':
-      savedCursor = cursor;
-      return;
-    case 'u':
-      cursor = savedCursor;
-      break;
-    case 'J': {
-      DWORD done = 0;
-      const COORD origin{0, top};
-      const DWORD cells =
-          static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.srWindow.Bottom - top + 1);
-      FillConsoleOutputCharacterW(handle, L' ', cells, origin, &done);
-      FillConsoleOutputAttribute(handle, info.wAttributes, cells, origin, &done);
-      cursor = origin;
-      break;
-    }
-    default:
-      return;
+  void MoveCursor(CellPosition to) override { SetConsoleCursorPosition(handle_, At(to)); }
+  void SetAttributes(unsigned attributes) override {
+    SetConsoleTextAttribute(handle_, static_cast<WORD>(attributes));
   }
-  SetConsoleCursorPosition(handle, cursor);
-}
+  void Write(std::string_view text) override {
+    WriteWide(handle_, WideFromUtf8(Cp437ToUtf8(text)));
+  }
+  void Fill(CellPosition from, int count) override {
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(handle_, L' ', static_cast<DWORD>(count), At(from), &done);
+    FillConsoleOutputAttribute(handle_, static_cast<WORD>(Now().attributes),
+                               static_cast<DWORD>(count), At(from), &done);
+  }
+
+ private:
+  static COORD At(CellPosition position) {
+    return {static_cast<SHORT>(position.column), static_cast<SHORT>(position.row)};
+  }
+  HANDLE handle_;
+};
 
 // Shows CP437 text on a console, ANSI sequences and all.
 void WriteScreen(HANDLE handle, std::string_view text) {
-  if (drawsAnsi) {
-    WriteWide(handle, WideFromUtf8(Cp437ToUtf8(text)));
-    return;
-  }
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\x1b' || i + 1 >= text.size() || text[i + 1] != '[') {
-      plain += text[i];
-      continue;
-    }
-    WriteWide(handle, WideFromUtf8(Cp437ToUtf8(plain)));
-    plain.clear();
-    std::size_t end = i + 2;
-    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
-    if (end == text.size()) break;
-    Interpret(handle, std::string(text.substr(i + 2, end - i - 2)), text[end]);
-    i = end;
-  }
-  WriteWide(handle, WideFromUtf8(Cp437ToUtf8(plain)));
+  ConsoleCells cells(handle);
+  drawer->Draw(cells, text);
+}
+
+// The console's output mode for this run: the program draws the sequences,
+// so the console's own drawing (and its late wrap at a row's end) is off.
+DWORD DrawingMode(DWORD mode) {
+  return (mode & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING)) |
+         ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
 }
 
 // A key from a real console: key events, the Esc key told by its virtual key
@@ -210,26 +169,30 @@ void StartConsole() {
   keyboardIsConsole = IsConsole(keyboard, savedKeyboardMode);
   consoleIsScreen = IsConsole(console, savedConsoleMode);
   stdoutIsScreen = IsConsole(standardOutput, savedStdoutMode);
-  if (consoleIsScreen) {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(console, &info)) defaultAttributes = info.wAttributes;
-    drawsAnsi = SetConsoleMode(console, savedConsoleMode | ENABLE_PROCESSED_OUTPUT |
-                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    if (stdoutIsScreen) {
-      SetConsoleMode(standardOutput, savedStdoutMode | ENABLE_PROCESSED_OUTPUT |
-                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    }
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(consoleIsScreen ? console : standardOutput, &info)) {
+    startAttributes = info.wAttributes;
   }
-  // Keys one by one, unechoed; Ctrl-C then comes as a key, or through the handler.
-  if (keyboardIsConsole) SetConsoleMode(keyboard, 0);
+  drawer = std::make_unique<AnsiDrawer>(startAttributes);
+  if (consoleIsScreen) SetConsoleMode(console, DrawingMode(savedConsoleMode));
+  if (stdoutIsScreen) SetConsoleMode(standardOutput, DrawingMode(savedStdoutMode));
+  // Keys one by one, unechoed. Ctrl-C stays the console's break: it reaches
+  // the handler whatever the run is doing, not only the line editor.
+  if (keyboardIsConsole) SetConsoleMode(keyboard, ENABLE_PROCESSED_INPUT);
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
 void StopConsole() {
   StopTone();
   if (keyboardIsConsole) SetConsoleMode(keyboard, savedKeyboardMode);
-  if (consoleIsScreen) SetConsoleMode(console, savedConsoleMode);
-  if (stdoutIsScreen) SetConsoleMode(standardOutput, savedStdoutMode);
+  if (consoleIsScreen) {
+    SetConsoleTextAttribute(console, startAttributes);
+    SetConsoleMode(console, savedConsoleMode);
+  }
+  if (stdoutIsScreen) {
+    SetConsoleTextAttribute(standardOutput, startAttributes);
+    SetConsoleMode(standardOutput, savedStdoutMode);
+  }
 }
 
 bool ConsoleIsScreen() {
@@ -274,7 +237,9 @@ void SetConsoleColour(int colour) {
 }
 
 void EraseEchoed(std::size_t count) {
-  for (std::size_t i = 0; i < count && consoleIsScreen; ++i) WriteScreen(console, "\b \b");
+  if (!consoleIsScreen) return;
+  ConsoleCells cells(console);
+  AnsiDrawer::EraseBehind(cells, count);
 }
 
 Key ReadKey() {

@@ -1,10 +1,17 @@
-// The file host on Windows.
+// The file host on Windows: opening, reading, writing and the files not yet
+// committed (the commit itself is in commit-win32.cc).
 //
 // DOS paths are this system's own: drive letters and '\' pass as they are,
-// and names already match in any case. A file being written lies beside its
-// target under a temporary name, marked for deletion until it is committed,
-// so that a run that is killed leaves nothing behind.
-#include <windows.h>
+// and names already match in any case. Only files on a disk are read or
+// replaced: a device name (CON, NUL, PRN, LPT1, COM1, ... in any directory
+// and with any extension) is refused with error 5, and so is a file to read
+// that turns out to be a device once open (wine follows the host's links).
+//
+// A file being written lies beside its target under a temporary name
+// ".<name>.XXXXXX", held open without sharing and marked for deletion at its
+// close until it is committed: a run that is killed before the commit leaves
+// nothing behind, and no other run can remove the file meanwhile.
+#include "support/files-win32.h"
 
 #include <string>
 
@@ -13,9 +20,8 @@
 #include "support/host.h"
 #include "support/wide-win32.h"
 
-namespace {
+namespace win32files {
 
-constexpr std::size_t kMaxPending = 4;
 HANDLE pending[kMaxPending] = {nullptr, nullptr, nullptr, nullptr};
 
 // The portable host keeps a file as an integer, elsewhere a descriptor; here it
@@ -24,6 +30,8 @@ HANDLE pending[kMaxPending] = {nullptr, nullptr, nullptr, nullptr};
 HANDLE HandleOf(host::FileHandle file) {
   return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
 }
+
+namespace {
 
 // The system's own words for an error, without the line end.
 std::string Words(DWORD error) {
@@ -69,6 +77,8 @@ int DosNumber(DWORD error) {
   }
 }
 
+}  // namespace
+
 host::Status Error(DWORD error) {
   return {DosNumber(error), Words(error)};
 }
@@ -88,15 +98,13 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// ".<name>.XXXXXX" beside the target; the letters vary with the process and time.
 std::string NewTemporaryName(const std::string& target) {
   static unsigned counter = 0;
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned long long seed = GetTickCount64() ^
                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
                             static_cast<unsigned long long>(++counter) * 7919u;
   std::string name = DirectoryOf(target) + "." + BaseNameOf(target) + ".";
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < kRandomLetters; ++i) {
     name += kLetters[seed % (sizeof kLetters - 1)];
     seed /= (sizeof kLetters - 1);
     seed ^= seed << 7;
@@ -104,7 +112,6 @@ std::string NewTemporaryName(const std::string& target) {
   return name;
 }
 
-// Marks an open file for deletion at its last close, or takes the mark back.
 bool MarkForDeletion(HANDLE handle, bool deleteIt) {
   FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleteIt ? TRUE : FALSE)};
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
@@ -117,10 +124,27 @@ void ForgetPending(HANDLE handle) {
   }
 }
 
-bool Replace(const std::string& from, const std::string& to) {
-  return MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+bool NamesDevice(const std::string& hostName) {
+  const std::wstring name = WideFromUtf8(hostName);
+  // Device names resolve into the device namespace, whatever the directory,
+  // and are short there; a longer name is no device's.
+  wchar_t full[32] = {};
+  const DWORD length = GetFullPathNameW(name.c_str(), 32, full, nullptr);
+  return length >= 4 && length < 32 && std::wstring_view(full, 4) == L"\\\\.\\";
 }
+
+}  // namespace win32files
+
+using namespace win32files;
+
+namespace {
+
+// Only a file on a disk is ours to read or replace.
+bool IsDiskFile(HANDLE handle) {
+  return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+constexpr const char* kDevice = "it is a device, not a file";
 
 }  // namespace
 
@@ -131,6 +155,7 @@ std::string HostName(std::string_view dosPath) {
 }
 
 Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+  if (NamesDevice(hostName)) return {5, kDevice};
   const std::wstring name = WideFromUtf8(hostName);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -140,6 +165,10 @@ Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Error(GetLastError());
+  if (!IsDiskFile(file)) {
+    CloseHandle(file);
+    return {5, kDevice};
+  }
   handle = reinterpret_cast<FileHandle>(file);
   LARGE_INTEGER length{};
   size = GetFileSizeEx(file, &length) ? static_cast<std::uint64_t>(length.QuadPart) : 0;
@@ -187,12 +216,21 @@ void CloseFile(FileHandle handle) {
 }
 
 Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
-  const DWORD attributes = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str());
+  if (NamesDevice(file.hostPath)) return {5, kDevice};
+  const std::wstring target = WideFromUtf8(file.hostPath);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {5, "it is a directory"};
     // Checked here: not every file system (wine's among them) refuses root.
     if (attributes & FILE_ATTRIBUTE_READONLY) return {5, "the file is read-only"};
   }
+  // The target itself is never opened here: a file that anyone holds open
+  // cannot be replaced, and another run may be replacing it right now.
+  HANDLE* slot = nullptr;
+  for (auto& free : pending) {
+    if (free == nullptr && slot == nullptr) slot = &free;
+  }
+  if (slot == nullptr) return {4, "too many files at once"};
   for (;;) {
     const std::string name = NewTemporaryName(file.hostPath);
     HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
@@ -201,73 +239,18 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return Error(GetLastError());
     }
-    MarkForDeletion(handle, true);
+    // Unmarked, the file would outlive a killed run: it is not kept.
+    if (!MarkForDeletion(handle, true)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      DeleteFileW(WideFromUtf8(name).c_str());
+      return Error(error);
+    }
+    *slot = handle;
     file.handle = reinterpret_cast<FileHandle>(handle);
     file.tempPath = name;
-    for (auto& slot : pending) {
-      if (slot == nullptr) {
-        slot = handle;
-        break;
-      }
-    }
     return {};
   }
-}
-
-void HoldTermination() {
-  // The control handler only raises the break; nothing ends the run between
-  // the replacements.
-}
-
-void ReleaseTermination() {}
-
-Status ReplaceTogether(std::span<TextFile* const> files) {
-  // Each file keeps its name once unmarked; closed, it can take its target's place.
-  for (TextFile* file : files) {
-    HANDLE handle = HandleOf(file->handle);
-    if (!MarkForDeletion(handle, false)) return Error(GetLastError());
-    ForgetPending(handle);
-    CloseHandle(handle);
-    file->handle = kNoFile;
-  }
-  auto discardAll = [&] {
-    for (TextFile* file : files) DeleteFileW(WideFromUtf8(file->tempPath).c_str());
-  };
-  std::string backups[kMaxPending];
-  for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
-    const TextFile& file = *files[i];
-    const bool exists =
-        GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
-    // All but the last keep yesterday's file under a second name until the last is in.
-    if (exists && i + 1 < files.size()) {
-      backups[i] = NewTemporaryName(file.hostPath);
-      if (!CreateHardLinkW(WideFromUtf8(backups[i]).c_str(), WideFromUtf8(file.hostPath).c_str(),
-                           nullptr) &&
-          !MoveFileExW(WideFromUtf8(file.hostPath).c_str(), WideFromUtf8(backups[i]).c_str(), 0)) {
-        Status status = Error(GetLastError());
-        discardAll();
-        return status;
-      }
-    }
-    if (!Replace(file.tempPath, file.hostPath)) {
-      Status status = Error(GetLastError());
-      if (!backups[i].empty()) Replace(backups[i], file.hostPath);
-      for (std::size_t j = i; j-- > 0;) {
-        if (backups[j].empty()) {
-          DeleteFileW(WideFromUtf8(files[j]->hostPath).c_str());
-        } else {
-          Replace(backups[j], files[j]->hostPath);
-        }
-      }
-      discardAll();
-      return status;
-    }
-  }
-  for (std::size_t i = 0; i < files.size() && i < kMaxPending; ++i) {
-    if (!backups[i].empty()) DeleteFileW(WideFromUtf8(backups[i]).c_str());
-    files[i]->tempPath.clear();
-  }
-  return {};
 }
 
 void DiscardUncommitted() {
@@ -276,15 +259,6 @@ void DiscardUncommitted() {
     if (slot != nullptr) CloseHandle(slot);
     slot = nullptr;
   }
-}
-
-// Not yet here: runs are not serialised, leftovers not swept.
-Status LockTargetDirectories(std::span<TextFile* const>) {
-  return {};
-}
-
-Status SweepUncommitted(const std::string&) {
-  return {};
 }
 
 // A Windows account's rights are its own: no run takes another's.

@@ -42,3 +42,25 @@ TEST(WindowsFiles, AttributesFromTheSystem) {
   EXPECT_TRUE(FindEntry("folder", 0x3F));
   EXPECT_FALSE(FindEntry("absent.cfg", 0x3F));
 }
+
+// The host keeps four uncommitted files; a fifth is error 4, and the run
+// ends with none of them in place and nothing left behind.
+TEST(WindowsFiles, AFifthUncommittedFileIsError4) {
+  TestDir dir;
+  EXPECT_EXIT(
+      {
+        InitConsole();
+        static TextFile files[5];
+        TextFile* all[5];
+        for (int i = 0; i < 5; ++i) {
+          all[i] = &files[i];
+          CreateTextFile(files[i], "screen" + std::to_string(i) + ".bbs");
+          WriteLine(files[i], "new");
+          CloseTextFile(files[i]);
+        }
+        CommitTextFiles(all);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(4), "too many files");
+  EXPECT_EQ(ListDirectory("."), "");
+}

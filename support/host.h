@@ -80,7 +80,8 @@ struct Status {
   std::string reason;
   bool Failed() const { return number != 0; }
 };
-// The number of a wait (an open that blocks) cut short by a signal.
+// The number of a wait (an open that blocks, a commit that waits its turn)
+// cut short by a signal or the break key.
 inline constexpr int kInterruptedNumber = -2;
 
 // Reads and writes return the bytes moved, kFailed (with the status set) or
@@ -107,9 +108,10 @@ void CloseFile(FileHandle handle);
 // beside it, which takes the old file's owner and mode. `notice` receives a
 // line for the console when something could not be kept.
 Status CreateUncommitted(TextFile& file, std::string& notice);
-// Waits until no other run is committing files into the same directories,
-// then keeps them waiting until this run's files are in place or it ends.
-// A signal cuts the wait short with kInterruptedNumber.
+// Waits until no other run is committing the same files (POSIX: a lock on
+// each target directory; Windows: a lock file beside the first target), then
+// keeps the others waiting until this run's files are in place or it ends.
+// The break key or a signal cuts the wait short with kInterruptedNumber.
 Status LockTargetDirectories(std::span<TextFile* const> files);
 // Puts closed files in their targets' places, all of them or none.
 // Terminating signals wait meanwhile (HoldTermination).

@@ -13,7 +13,7 @@ import termios
 import time
 import unittest
 
-import pyte
+from ansisys import DOS_COLOURS, render  # noqa: F401 (the tests take render from here)
 
 MORVANE = os.environ["MORVANE"]
 
@@ -109,32 +109,6 @@ class CommitsHeld:
         if self.fd is not None:
             os.close(self.fd)
             self.fd = None
-
-
-class AnsiSysScreen(pyte.Screen):
-    """pyte's screen with the two ANSI.SYS sequences it lacks: ESC[s saves
-    the cursor position and ESC[u restores it (the position only)."""
-
-    def save_position(self, *args, **kwargs):
-        self.saved_position = (self.cursor.x, self.cursor.y)
-
-    def restore_position(self, *args, **kwargs):
-        x, y = getattr(self, "saved_position", (0, 0))
-        self.cursor.x, self.cursor.y = x, y
-
-
-class AnsiSysStream(pyte.ByteStream):
-    csi = dict(pyte.ByteStream.csi, s="save_position", u="restore_position")
-
-
-# pyte's colour names in DOS order; bold makes colours 8-15.
-DOS_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
-
-
-def render(data, columns=80, rows=25):
-    screen = AnsiSysScreen(columns, rows)
-    AnsiSysStream(screen).feed(data)
-    return screen
 
 
 def text_at(screen, row, column, length):

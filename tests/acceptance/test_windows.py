@@ -29,6 +29,18 @@ def month_entries(user_file, month):
     return entries
 
 
+def user_record(name, date):
+    record = bytearray(b"#" * 315)
+    record[0:1 + len(name)] = bytes([len(name)]) + name
+    record[105:106 + len(date)] = bytes([len(date)]) + date
+    return bytes(record)
+
+
+def windows_path(path):
+    """Wine's drive Z: is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class WindowsBoard(unittest.TestCase):
 
     def setUp(self):
@@ -121,6 +133,74 @@ class WindowsBoard(unittest.TestCase):
                 self.assertEqual(self.read("bullet2.bbs"), b"yesterday")
                 self.assertEqual(sorted(os.listdir(self.path("display"))),
                                  [".keep", "bullet2.bbs", "bullet2.clr"])
+
+    def test_a_device_is_refused_and_yesterdays_bulletins_stay(self):
+        cases = [
+            # (case, bulletin base name, device the user file leads to)
+            ("user file is the null device", "display\\bullet2", "/dev/null"),
+            ("user file is an endless device", "display\\bullet2", "/dev/zero"),
+        ] + [("bulletin named " + name, name, None) for name in ("PRN", "LPT1", "CON", "NUL", "AUX")]
+        for case, base, device in cases:
+            with self.subTest(case=case):
+                shutil.copytree(BOARD, self.dir, dirs_exist_ok=True)
+                for name in ("bullet2.clr", "bullet2.bbs"):
+                    with open(self.path("display", name), "wb") as f:
+                        f.write(b"yesterday")
+                with open(self.path("MORVANE.CFG"), "wb") as f:
+                    f.write(base.encode() + b"\r\nBoard\r\nWORK\r\n")
+                users = self.path("WORK", "SFUSERS.DAT")
+                if device:
+                    os.remove(users)
+                    os.symlink(device, users)
+                result, _ = self.run_exe()
+                self.assertEqual(result.returncode, 5, result.stderr)
+                self.assertIn(b"it is a device", result.stderr)
+                self.assertEqual(self.read("bullet2.clr"), b"yesterday")
+                self.assertEqual(self.read("bullet2.bbs"), b"yesterday")
+                os.remove(users)
+
+    def test_leftovers_of_killed_runs_are_swept(self):
+        leftovers = [".bullet2.clr.AB12CD", ".bullet2.bbs.zz99ZZ", ".BULLET2.CLR.QQQQQQ"]
+        others = [".bullet2.clr.AB12C", ".bullet2.clr.AB12CD.old", ".other.clr.AB12CD"]
+        for name in leftovers + others:
+            with open(self.path("display", name), "wb") as f:
+                f.write(b"x" * 100000)
+        result, _ = self.run_exe()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("display"))),
+                         sorted([".keep", "bullet2.bbs", "bullet2.clr"] + others))
+
+    def test_overlapping_runs_take_turns(self):
+        # Two boards' runs write the same bulletins; each pair must come whole
+        # from one run, every run must succeed, and a reader must always find both.
+        month = datetime.date.today().month
+        display = windows_path(self.path("display", "bullet2"))
+        for name in ("bullet2.clr", "bullet2.bbs"):
+            with open(self.path("display", name), "wb") as f:
+                f.write(b"yesterday")
+        runs = []
+        for board in ("one", "two"):
+            os.makedirs(self.path(board, "WORK"))
+            with open(self.path(board, "MORVANE.CFG"), "wb") as f:
+                f.write(display.encode() + b"\r\n" + board.encode() + b"\r\nWORK\r\n")
+            with open(self.path(board, "WORK", "SFUSERS.DAT"), "wb") as f:
+                f.write(user_record(board.encode() * 3, b"%02d/01/70" % month))
+        for board in ("one", "two") * 4:
+            runs.append(subprocess.Popen([WINE_RUN, EXE], cwd=self.path(board),
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE))
+        missing = []
+        while any(run.poll() is None for run in runs):
+            for name in ("bullet2.clr", "bullet2.bbs"):
+                if not os.path.exists(self.path("display", name)):
+                    missing.append(name)
+        statuses = [(run.communicate(timeout=120)[1], run.returncode) for run in runs]
+        self.assertEqual([status for _, status in statuses], [0] * len(runs), statuses)
+        self.assertEqual(missing, [])
+        clr, bbs = self.read("bullet2.clr"), self.read("bullet2.bbs")
+        self.assertEqual((b"oneoneone" in clr, b"twotwotwo" in clr),
+                         (b"oneoneone" in bbs, b"twotwotwo" in bbs))
+        self.assertNotEqual(b"oneoneone" in clr, b"twotwotwo" in clr)
 
 
 class ReleaseZip(unittest.TestCase):
