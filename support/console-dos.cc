@@ -19,12 +19,12 @@
 
 namespace {
 
-std::uint16_t screen = 0xB800;           // the text screen's segment
-std::uint8_t attribute = 0x07;           // the current colour: background << 4 | foreground
-std::uint8_t startAttribute = 0x07;      // the colour under the cursor at start
-bool keyboardIsConsole = false;          // standard input is the CON device
+std::uint16_t screen = 0xB800;       // the text screen's segment
+std::uint8_t attribute = 0x07;       // the current colour: background << 4 | foreground
+std::uint8_t startAttribute = 0x07;  // the colour under the cursor at start
+bool keyboardIsConsole = false;      // standard input is the CON device
 bool breakPending = false;
-bool breakSettled = false;               // the run's files are in place
+bool breakSettled = false;  // the run's files are in place
 
 // Redirected input, read through DOS a buffer at a time.
 char input[128];
@@ -180,8 +180,8 @@ void MoveConsoleCursor(int column, int row) {
 }
 
 void SetConsoleColour(int colour) {
-  attribute = colour < 0 ? startAttribute
-                         : static_cast<std::uint8_t>((attribute & 0xF0) | (colour & 0x0F));
+  attribute =
+      colour < 0 ? startAttribute : static_cast<std::uint8_t>((attribute & 0xF0) | (colour & 0x0F));
 }
 
 void EraseEchoed(std::size_t count) {

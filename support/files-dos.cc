@@ -155,7 +155,8 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
   const auto file = static_cast<std::uint16_t>(handle);
   if (offset >= 0) {
     std::uint32_t at;
-    if (dos::Error error = dos::Seek(file, static_cast<std::int32_t>(offset), dos::kFromStart, at)) {
+    if (dos::Error error =
+            dos::Seek(file, static_cast<std::int32_t>(offset), dos::kFromStart, at)) {
       status = {100, "cannot seek: DOS error " + std::to_string(error)};
       return kFailed;
     }
@@ -209,7 +210,8 @@ void CloseFile(FileHandle handle) {
 
 Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
   const std::string& target = file.hostPath;
-  if (IsDerived(target)) return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
+  if (IsDerived(target))
+    return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
   const std::string temporary = Derived(target, kNewMark);
   if (temporary.size() > kMostPath) return {3, "the path is too long"};
   SweepUncommitted(target);

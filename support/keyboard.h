@@ -31,8 +31,8 @@ class KeyDecoder {
   class ByteSource {
    public:
     template <typename Read>
-      requires(!std::is_same_v<std::remove_cvref_t<Read>, ByteSource>)
-    ByteSource(const Read& read)  // NOLINT: converts from any callable on purpose
+    requires(!std::is_same_v<std::remove_cvref_t<Read>, ByteSource>)
+        ByteSource(const Read& read)  // NOLINT: converts from any callable on purpose
         : callable_(&read), call_([](const void* callable, bool afterEscape) -> int {
             return (*static_cast<const Read*>(callable))(afterEscape);
           }) {}

@@ -145,7 +145,7 @@ def _mtools(*arguments, env):
 
 
 def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only=(),
-        floppy=False, date=None):
+        floppy=False, date=None, damage=None):
     """Runs `program` (a host path to a DOS .EXE) in DOSBox.
 
     stdin: bytes for redirected standard input, or None for the keyboard.
@@ -154,6 +154,8 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
     read_only: paths among `files` given the read-only attribute; needs floppy.
     floppy: run from a FAT floppy image on A: instead of a folder on C:.
     date: "YYYY-MM-DD HH:MM:SS" for the DOS clock, through libfaketime.
+    damage: called with the floppy image's bytes (a bytearray) to change them
+        before the run; needs floppy.
     """
     if read_only and not floppy:
         raise ValueError("a mounted folder keeps no read-only attribute: use floppy=True")
@@ -183,6 +185,10 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
             _mtools("mcopy", "-s", "-i", str(image), *map(str, drive.iterdir()), "::", env=env)
             for path in read_only:
                 _mtools("mattrib", "-i", str(image), "+r", f"::{path}", env=env)
+            if damage is not None:
+                contents = bytearray(image.read_bytes())
+                damage(contents)
+                image.write_bytes(contents)
             mount = f"imgmount a {image} -t floppy"
         else:
             mount = f"mount c {drive}"
