@@ -108,10 +108,14 @@ Key ReadBiosKey() {
 }
 
 // A Ctrl-C or Ctrl-Break waiting in the BIOS keyboard buffer is taken as the
-// break key, so that a run that makes no DOS console call still sees it.
+// break key, so that a run that makes no DOS console call still sees it. The
+// buffer is looked at in the BIOS data area (its head and tail at 0040:001A
+// and 0040:001C): asking INT 16h each time would let an emulator idle there.
 bool TakeBreakKey() {
-  std::uint16_t key;
-  if (!dos::PeekKey(key) || (key != 0 && (key & 0xFF) != 0x03)) return false;
+  const std::uint16_t head = dos::PeekWord(0x40, 0x1A);
+  if (head == dos::PeekWord(0x40, 0x1C)) return false;
+  const std::uint16_t key = dos::PeekWord(0x40, head);
+  if (key != 0 && (key & 0xFF) != 0x03) return false;
   dos::TakeKey();
   return true;
 }

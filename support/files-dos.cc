@@ -39,6 +39,11 @@ struct Pending {
 };
 Pending pending[kMaxPending];
 
+// Records are read in order: a read that starts where the last one ended
+// needs no seek, which saves a DOS call a block.
+std::uint16_t lastRead = 0xFFFF;  // the handle, while its position is known
+long long lastEnd = 0;
+
 // The status for a DOS error from opening, creating, renaming or deleting.
 host::Status Error(dos::Error error) {
   switch (error) {
@@ -173,6 +178,8 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
     done += got;
     if (got < want) break;
   }
+  lastRead = offset >= 0 ? file : 0xFFFF;
+  lastEnd = offset + static_cast<long long>(done);
   return static_cast<long long>(done);
 }
 
@@ -205,6 +212,7 @@ Status SyncFile(FileHandle handle) {
 }
 
 void CloseFile(FileHandle handle) {
+  if (handle == lastRead) lastRead = 0xFFFF;
   dos::Close(static_cast<std::uint16_t>(handle));
 }
 

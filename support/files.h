@@ -20,8 +20,8 @@
 
 #ifdef MORVANE_HOST_DOS
 // Real-mode DOS: all data shares one 64 KB segment, and there are no threads.
-inline constexpr std::size_t kTextBufferBytes = 4 * 1024;
-inline constexpr std::size_t kRecordBufferBytes = 8 * 1024;
+inline constexpr std::size_t kTextBufferBytes = 2 * 1024;
+inline constexpr std::size_t kRecordBufferBytes = 16 * 1024;
 inline constexpr bool kRecordScanThreads = false;
 #else
 #include <atomic>

@@ -119,11 +119,14 @@ def _faketime_library():
 def _batch(drive, program, arguments, stdin, stdout):
     """The batch file: the run, the status ladder, the screen dump."""
     command = f"{program} {arguments}".rstrip()
+    if program.endswith(".BAT"):
+        command = f"call {command}"  # a batch file started without CALL never returns
     if stdin is not None:
         command += f" < {_STDIN}"
     if stdout:
         command += f" > {_STDOUT}"
-    lines = ["@echo off", f"{drive}:", "cd \\", "cls", command]
+    # A batch file run by the program may change the directory: back to the root.
+    lines = ["@echo off", f"{drive}:", "cd \\", "cls", command, "cd \\"]
     lines += [f"if errorlevel {n} goto s{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":s{n}", f"echo {n} >{_STATUS}", "goto dump"]
@@ -146,7 +149,7 @@ def _mtools(*arguments, env):
 
 def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only=(),
         floppy=False, date=None, damage=None):
-    """Runs `program` (a host path to a DOS .EXE) in DOSBox.
+    """Runs `program` (a host path to a DOS .EXE, or a .BAT) in DOSBox.
 
     stdin: bytes for redirected standard input, or None for the keyboard.
     stdout: redirect standard output to a file (else it goes to the screen).

@@ -7,8 +7,12 @@ Monday 1995-03-06, so the users born in March are listed.
 
 import os
 import pathlib
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
+import zipfile
 
 import dosbox
 
@@ -236,6 +240,36 @@ class Notice(unittest.TestCase):
                     0x0F if (column, row) in white else 0x07
                 self.assertEqual(screen.cell(column, row)[1], attribute, f"cell {column},{row}")
         self.assertEqual(screen.cursor, (1, 24))
+
+
+class Release(unittest.TestCase):
+    def test_nightly_batch_file_tests_errorlevel(self):
+        board = {"SF/" + path: data for path, data in example_board().items()}
+        board["SF/MORVANE.EXE"] = pathlib.Path(MORVANE).read_bytes()
+        for name, spoil, shown in [("good board", {}, ""),
+                                   ("missing user file", {"SF/WORK/SFUSERS.DAT": None,
+                                                          "SF/WORK/USERS.OLD": b"kept"},
+                                    "morvane failed with a runtime error; yesterday's "
+                                    "bulletins stay.")]:
+            with self.subTest(name):
+                result = dosbox.run(os.environ["NIGHTLY"], stdout=False, date=DATE,
+                                    files=changed(board, spoil))
+                self.assertEqual(result.status, 2 if spoil else 0, result.log)
+                rows = [row.rstrip() for row in result.screen.rows]
+                self.assertEqual(rows[0], "Today is Monday, 3/6/1995")
+                self.assertEqual(rows[2 if spoil else 1], shown)
+                self.assertEqual("SF/DISPLAY/BULLET2.CLR" in result.files, not spoil)
+
+    def test_zip_holds_the_program_the_readme_and_the_batch_file(self):
+        out = tempfile.mkdtemp(prefix="morvane-package-")
+        self.addCleanup(shutil.rmtree, out, True)
+        subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
+                        os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
+        with zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"])) as package:
+            self.assertEqual(sorted(package.namelist()), ["MORVANE.EXE", "NIGHTLY.BAT", "README.TXT"])
+            self.assertEqual(package.read("MORVANE.EXE"), pathlib.Path(MORVANE).read_bytes())
+            self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
+            self.assertIn(b"\n## DOS\n", package.read("README.TXT"))
 
 
 if __name__ == "__main__":
