@@ -6,6 +6,7 @@
 #include "support/console.h"
 
 int main(int argc, char** argv) {
+#if __cpp_exceptions
   try {
     EndRun(RunMorvane(argc, argv));
   } catch (const std::exception& error) {
@@ -13,4 +14,8 @@ int main(int argc, char** argv) {
     // does, with the old files in place, as Turbo Pascal's heap overflow did.
     RunTimeError(203, CallSite::Here(), std::string("out of memory: ") + error.what());
   }
+#else
+  // Without exceptions the host ends the run with error 203 itself.
+  EndRun(RunMorvane(argc, argv));
+#endif
 }

@@ -127,7 +127,7 @@ void ScanUsers() {
   OpenRecordFile(users, path, kUserRecordLength);
   TakeListedMonth();
   const std::uint64_t count = RecordCount(users);
-  if (count < kSplitRecords) {
+  if (count < kSplitRecords || !kRecordScanThreads) {
     ListRecords(users, 0, count);
     return;
   }

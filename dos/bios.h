@@ -142,6 +142,27 @@ inline std::uint16_t GetCell(std::uint16_t screen, int column, int row) {
   return PeekWord(screen, CellOffset(column, row));
 }
 
+// ---- BIOS keyboard (INT 16h) -----------------------------------------------
+
+// True when a key waits in the BIOS buffer (AH=01h); `key` then holds it
+// (scan code high, character low) without taking it.
+inline bool PeekKey(std::uint16_t& key) {
+  bool empty;
+  std::uint32_t ax = 0x0100;
+  asm volatile("int $0x16" : "=@ccz"(empty), "+a"(ax) : : "cc", "memory");
+  key = static_cast<std::uint16_t>(ax);
+  return !empty;
+}
+
+// Takes the next key from the BIOS buffer, waiting for one (AH=00h): scan
+// code high, character low (0 or E0h for cursor and function keys; 0000h
+// after Ctrl-Break).
+inline std::uint16_t TakeKey() {
+  std::uint32_t ax = 0x0000;
+  asm volatile("int $0x16" : "+a"(ax) : : "cc", "memory");
+  return static_cast<std::uint16_t>(ax);
+}
+
 // ---- I/O ports ------------------------------------------------------------
 
 inline void OutByte(std::uint16_t port, std::uint8_t value) {

@@ -25,6 +25,9 @@ SECTIONS
   __code_bytes = SIZEOF(.text);
 
   .data 0 : AT(__header_bytes + __code_bytes) {
+    /* Nothing lives at offset 0, so that no object's address is a null
+       pointer. */
+    LONG(0)
     *(.rodata .rodata.*)
     . = ALIGN(4);
     __init_array_start = .;

@@ -44,6 +44,14 @@ int memcmp(const void* left, const void* right, std::size_t count) {
   return 0;
 }
 
+void* memchr(const void* bytes, int value, std::size_t count) {
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  for (; count; --count, ++b) {
+    if (*b == static_cast<unsigned char>(value)) return const_cast<unsigned char*>(b);
+  }
+  return nullptr;
+}
+
 std::size_t strlen(const char* text) {
   std::size_t length = 0;
   while (text[length]) ++length;

@@ -1,8 +1,8 @@
 // The run-time of the DOS programs: start-up (crt0.S, start.cc), the break
 // key's handler (ctrlbreak.S) and the C functions the compiler calls
-// (runtime.cc). A program supplies `int main(int argc, char** argv)`: argv[0]
-// is the program's path from the environment, the rest the command tail's
-// words (split at blanks and tabs, as DOS's own COPY does, no quoting).
+// (runtime.cc) and the free store (heap.cc). A program supplies `int main(int argc, char** argv)`:
+// argv[0] is the program's path from the environment, the rest the command tail's words (split at
+// blanks and tabs, as DOS's own COPY does, no quoting).
 #pragma once
 
 #include <cstdint>
@@ -25,5 +25,11 @@ bool TakeBreak();
 // Runs the functions registered with atexit (and static destructors) in
 // reverse order, then ends the program with `status` (INT 21h AH=4Ch).
 [[noreturn]] void ExitProgram(int status);
+
+// Ends the program when the free store (heap.cc) runs out or the C++
+// library meets an error it would throw: by default a line on standard error
+// and status 203, the old run-time's heap overflow. A program may define its
+// own, which must not return.
+[[noreturn]] void LibraryFailure(const char* what);
 
 }  // namespace dos

@@ -2,7 +2,6 @@
 // the break key, the run-time error report and the end of the run.
 #include "support/console.h"
 
-#include <cstdio>
 #include <string>
 
 #include "support/host.h"
@@ -26,6 +25,20 @@ std::string Visible(std::string_view text) {
     shown += kHex[byte & 0x0F];
   }
   return shown;
+}
+
+// The low 16 bits of `value` in the base (10 or 16, upper-case letters), at
+// least `width` digits with leading zeros.
+std::string Digits(unsigned value, unsigned base, std::size_t width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  value &= 0xFFFF;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[value % base]);
+    value /= base;
+  } while (value != 0);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
 }
 
 }  // namespace
@@ -145,10 +158,10 @@ SystemDate ReadSystemDate() {
 
 [[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
   host::WriteConsoleMessage("morvane: " + Visible(plainWords) + "\r\n");
-  char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
-                CallSiteSegment(site), static_cast<unsigned>(site.line) & 0xFFFF);
-  host::WriteStdOut(std::string(report) + "\r\n");  // where it fails, the console has said why
+  const std::string report = "Runtime error " + Digits(static_cast<unsigned>(number), 10, 3) +
+                             " at " + Digits(CallSiteSegment(site), 16, 4) + ":" +
+                             Digits(site.line, 16, 4) + ".\r\n";
+  host::WriteStdOut(report);  // where it fails, the console has said why
   EndRun(number);
 }
 

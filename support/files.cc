@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#ifndef MORVANE_HOST_DOS
 #include <system_error>
+#endif
 
 namespace {
 
@@ -206,6 +208,7 @@ long long ReadRecordsAt(const RecordFile& file, std::uint64_t first, std::uint64
   return static_cast<long long>(got / file.recordLength);
 }
 
+#ifndef MORVANE_HOST_DOS
 // The scan's own thread: no signal comes here, and a read cut short is
 // simply repeated.
 void VisitRecords(RecordScan* scan, const RecordFile* file, std::uint64_t last,
@@ -221,6 +224,7 @@ void VisitRecords(RecordScan* scan, const RecordFile* file, std::uint64_t last,
     if (taken < static_cast<std::size_t>(count)) return;
   }
 }
+#endif
 
 }  // namespace
 
@@ -253,6 +257,20 @@ std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& recor
   return static_cast<std::size_t>(count);
 }
 
+#ifdef MORVANE_HOST_DOS
+// No threads here: the caller reads every record itself.
+bool StartRecordScan(RecordScan&, const RecordFile&, std::uint64_t, std::uint64_t, RecordVisitor) {
+  return false;
+}
+
+std::uint64_t FinishRecordScan(RecordScan& scan, CallSite) {
+  return scan.next;
+}
+
+void StopRecordScan(RecordScan&) {}
+
+RecordScan::~RecordScan() = default;
+#else
 bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
                      std::uint64_t last, RecordVisitor visitor) {
   StopRecordScan(scan);  // one that a failure left behind
@@ -282,6 +300,7 @@ void StopRecordScan(RecordScan& scan) {
 RecordScan::~RecordScan() {
   StopRecordScan(*this);
 }
+#endif
 
 bool FindEntry(std::string_view dosName, unsigned attributeMask) {
   std::string name = host::HostName(dosName);

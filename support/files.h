@@ -8,17 +8,29 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "support/console.h"
 #include "support/host.h"
 #include "support/short_string.h"
+
+#ifdef MORVANE_HOST_DOS
+// Real-mode DOS: all data shares one 64 KB segment, and there are no threads.
+inline constexpr std::size_t kTextBufferBytes = 2 * 1024;
+inline constexpr std::size_t kRecordBufferBytes = 16 * 1024;
+inline constexpr bool kRecordScanThreads = false;
+#else
+#include <atomic>
+#include <thread>
+inline constexpr std::size_t kTextBufferBytes = 1 << 16;
+inline constexpr std::size_t kRecordBufferBytes = 1 << 18;
+// StartRecordScan can start a thread (it may still fail for want of one).
+inline constexpr bool kRecordScanThreads = true;
+#endif
 
 struct TextFile {
   host::FileHandle handle = host::kNoFile;
@@ -27,7 +39,7 @@ struct TextFile {
   host::FileHandle directory =
       host::kNoFile;  // its directory, held until committed, where the host holds one
   // Left uninitialised: zeroing it would touch every page on each run.
-  std::array<char, 1 << 16> buffer;
+  std::array<char, kTextBufferBytes> buffer;
   std::size_t start = 0;  // reading: next unread byte
   std::size_t used = 0;   // bytes held in buffer
   bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
@@ -63,7 +75,7 @@ ShortString<> ReadLine(TextFile& file, CallSite site = CallSite::Here());
 
 // A file of fixed-size records, read in large blocks from any record on.
 struct RecordFile {
-  static constexpr std::size_t kBufferBytes = 1 << 18;
+  static constexpr std::size_t kBufferBytes = kRecordBufferBytes;
   host::FileHandle handle = host::kNoFile;
   std::string hostPath;
   std::size_t recordLength = 0;
@@ -98,8 +110,10 @@ struct RecordScan {
   RecordScan& operator=(const RecordScan&) = delete;
   ~RecordScan();  // stops a scan still going: the run may end in the middle
 
+#ifndef MORVANE_HOST_DOS
   std::thread thread;
   std::atomic<bool> stopping{false};
+#endif
   std::string hostPath;
   std::uint64_t next = 0;  // the first record not taken
   host::Status status;     // a failed read
@@ -107,7 +121,8 @@ struct RecordScan {
 
 // Starts visiting records [first, last) of an open file, which must stay open
 // until FinishRecordScan. False when no thread can be had (a process limit,
-// little memory): then nothing was started, and the caller reads on alone.
+// little memory, a host without threads): then nothing was started, and the
+// caller reads on alone.
 bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
                      std::uint64_t last, RecordVisitor visitor);
 // Waits for the scan to end and returns the first record it did not take. A

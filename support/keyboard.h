@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <type_traits>
 
 inline constexpr std::size_t kMaxConsoleLine = 126;
 
@@ -26,8 +26,22 @@ class KeyDecoder {
  public:
   // Reads a byte: 0-255, -1 at the end of input, or -2 when no byte came in
   // time. `afterEscape` asks for a short wait, used to tell a bare Esc from
-  // the start of a key sequence.
-  using ByteSource = std::function<int(bool afterEscape)>;
+  // the start of a key sequence. It refers to any callable `int(bool)` (a
+  // lambda, say) without copying it, so it must not outlive that callable.
+  class ByteSource {
+   public:
+    template <typename Read>
+    requires(!std::is_same_v<std::remove_cvref_t<Read>, ByteSource>)
+        ByteSource(const Read& read)  // NOLINT: converts from any callable on purpose
+        : callable_(&read), call_([](const void* callable, bool afterEscape) -> int {
+            return (*static_cast<const Read*>(callable))(afterEscape);
+          }) {}
+    int operator()(bool afterEscape) const { return call_(callable_, afterEscape); }
+
+   private:
+    const void* callable_;
+    int (*call_)(const void* callable, bool afterEscape);
+  };
 
   // Decodes the next key.
   Key Next(const ByteSource& read);

@@ -119,11 +119,14 @@ def _faketime_library():
 def _batch(drive, program, arguments, stdin, stdout):
     """The batch file: the run, the status ladder, the screen dump."""
     command = f"{program} {arguments}".rstrip()
+    if program.endswith(".BAT"):
+        command = f"call {command}"  # a batch file started without CALL never returns
     if stdin is not None:
         command += f" < {_STDIN}"
     if stdout:
         command += f" > {_STDOUT}"
-    lines = ["@echo off", f"{drive}:", "cd \\", "cls", command]
+    # A batch file run by the program may change the directory: back to the root.
+    lines = ["@echo off", f"{drive}:", "cd \\", "cls", command, "cd \\"]
     lines += [f"if errorlevel {n} goto s{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":s{n}", f"echo {n} >{_STATUS}", "goto dump"]
@@ -145,8 +148,8 @@ def _mtools(*arguments, env):
 
 
 def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only=(),
-        floppy=False, date=None):
-    """Runs `program` (a host path to a DOS .EXE) in DOSBox.
+        floppy=False, date=None, damage=None):
+    """Runs `program` (a host path to a DOS .EXE, or a .BAT) in DOSBox.
 
     stdin: bytes for redirected standard input, or None for the keyboard.
     stdout: redirect standard output to a file (else it goes to the screen).
@@ -154,6 +157,8 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
     read_only: paths among `files` given the read-only attribute; needs floppy.
     floppy: run from a FAT floppy image on A: instead of a folder on C:.
     date: "YYYY-MM-DD HH:MM:SS" for the DOS clock, through libfaketime.
+    damage: called with the floppy image's bytes (a bytearray) to change them
+        before the run; needs floppy.
     """
     if read_only and not floppy:
         raise ValueError("a mounted folder keeps no read-only attribute: use floppy=True")
@@ -183,6 +188,10 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
             _mtools("mcopy", "-s", "-i", str(image), *map(str, drive.iterdir()), "::", env=env)
             for path in read_only:
                 _mtools("mattrib", "-i", str(image), "+r", f"::{path}", env=env)
+            if damage is not None:
+                contents = bytearray(image.read_bytes())
+                damage(contents)
+                image.write_bytes(contents)
             mount = f"imgmount a {image} -t floppy"
         else:
             mount = f"mount c {drive}"

@@ -1,0 +1,344 @@
+// The file host on real-mode DOS.
+//
+// DOS paths are the system's own. DOS cannot replace a file in one step, so
+// a new file is written beside its target under a name derived from the
+// target's, the first character of its extension made '$' (BULLET2.$LR for
+// BULLET2.CLR), and committed; the target then moves to its backup name, '~'
+// in the same place (BULLET2.~LR), the new file takes the target's name, and
+// only then does the backup go. A run that stops between those steps leaves
+// names from which the next one can tell what happened (SweepUncommitted): a
+// backup without its target is put back, anything else derived is removed.
+// DOS runs one program at a time and sends it no signals, so nothing needs
+// locking or holding off.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "dos/dosapi.h"
+#include "support/files.h"
+#include "support/host.h"
+
+namespace {
+
+constexpr char kNewMark = '$';
+constexpr char kBackupMark = '~';
+// A DOS path, zero-terminated, is at most 128 bytes.
+constexpr std::size_t kMostPath = 127;
+constexpr std::uint16_t kAllEntries = 0x3F;  // every attribute bit, the volume label's too
+constexpr std::uint16_t kReadOnly = 0x01;
+constexpr std::uint16_t kDirectory = 0x10;
+
+// Files written but not yet in place: removed when the run ends early.
+constexpr std::size_t kMaxPending = 4;
+struct Pending {
+  bool used = false;
+  bool open = false;
+  std::uint16_t handle = 0;
+  char name[kMostPath + 1] = {};
+};
+Pending pending[kMaxPending];
+
+// Records are read in order: a read that starts where the last one ended
+// needs no seek, which saves a DOS call a block.
+std::uint16_t lastRead = 0xFFFF;  // the handle, while its position is known
+long long lastEnd = 0;
+
+// The status for a DOS error from opening, creating, renaming or deleting.
+host::Status Error(dos::Error error) {
+  switch (error) {
+    case 2:
+      return {2, "file not found"};
+    case 3:
+      return {3, "path not found"};
+    case 4:
+      return {4, "too many open files"};
+    case 5:
+      return {5, "access denied"};
+    case 15:
+      return {3, "invalid drive"};
+    default:
+      return {5, "DOS error " + std::to_string(error)};
+  }
+}
+
+// The position of the extension's first character in `path`, or npos when
+// the name has no dot.
+std::size_t ExtensionAt(const std::string& path) {
+  const std::size_t name = path.find_last_of("\\/:");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (name != std::string::npos && dot < name)) {
+    return std::string::npos;
+  }
+  return dot + 1;
+}
+
+// The name derived from `path` with the extension's first character `mark`.
+std::string Derived(const std::string& path, char mark) {
+  const std::size_t at = ExtensionAt(path);
+  if (at == std::string::npos) return path + '.' + mark;
+  std::string derived = path;
+  if (at == derived.size()) {
+    derived += mark;
+  } else {
+    derived[at] = mark;
+  }
+  return derived;
+}
+
+// A name that is itself derived cannot have names derived from it.
+bool IsDerived(const std::string& path) {
+  const std::size_t at = ExtensionAt(path);
+  return at != std::string::npos && at < path.size() &&
+         (path[at] == kNewMark || path[at] == kBackupMark);
+}
+
+bool Exists(const std::string& path, std::uint16_t& attributes) {
+  return dos::GetAttributes(path.c_str(), attributes) == 0;
+}
+
+bool Exists(const std::string& path) {
+  std::uint16_t attributes;
+  return Exists(path, attributes);
+}
+
+// Error 5 when the existing entry `path` is a device (CON, NUL, PRN...); 0
+// when it is a file or does not open.
+host::Status RefuseDevice(const std::string& path) {
+  std::uint16_t handle, info = 0;
+  if (dos::Open(path.c_str(), dos::kReadOnly, handle) != 0) return {};
+  const bool device = dos::GetDeviceInfo(handle, info) == 0 && (info & dos::kIsDevice);
+  dos::Close(handle);
+  if (device) return {5, "it is a device"};
+  return {};
+}
+
+// The file stays pending, closed, until it is in place.
+void MarkClosed(std::uint16_t handle) {
+  for (Pending& slot : pending) {
+    if (slot.used && slot.open && slot.handle == handle) slot.open = false;
+  }
+}
+
+void Forget(const std::string& name) {
+  for (Pending& slot : pending) {
+    if (slot.used && name == slot.name) slot = {};
+  }
+}
+
+}  // namespace
+
+namespace host {
+
+std::string HostName(std::string_view dosPath) {
+  return std::string(dosPath);
+}
+
+Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+  std::uint16_t attributes;
+  if (Exists(hostName, attributes) && (attributes & kDirectory)) return {5, "it is a directory"};
+  std::uint16_t opened;
+  if (dos::Error error = dos::Open(hostName.c_str(), dos::kReadOnly, opened)) return Error(error);
+  std::uint16_t info = 0;
+  if (dos::GetDeviceInfo(opened, info) == 0 && (info & dos::kIsDevice)) {
+    dos::Close(opened);
+    return {5, "it is a device"};
+  }
+  std::uint32_t end = 0, start = 0;
+  if (dos::Error error = dos::Seek(opened, 0, dos::kFromEnd, end);
+      error != 0 || (error = dos::Seek(opened, 0, dos::kFromStart, start)) != 0) {
+    dos::Close(opened);
+    return Error(error);
+  }
+  handle = opened;
+  size = end;
+  return {};
+}
+
+long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                   Status& status) {
+  const auto file = static_cast<std::uint16_t>(handle);
+  if (offset >= 0) {
+    std::uint32_t at;
+    if (dos::Error error =
+            dos::Seek(file, static_cast<std::int32_t>(offset), dos::kFromStart, at)) {
+      status = {100, "cannot seek: DOS error " + std::to_string(error)};
+      return kFailed;
+    }
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<std::uint16_t>(std::min<std::size_t>(count - done, 0x8000));
+    std::uint16_t got = 0;
+    if (dos::Error error = dos::Read(file, buffer + done, want, got)) {
+      status = error == 5 ? Status{5, "access denied"}
+                          : Status{100, "DOS error " + std::to_string(error)};
+      return kFailed;
+    }
+    done += got;
+    if (got < want) break;
+  }
+  lastRead = offset >= 0 ? file : 0xFFFF;
+  lastEnd = offset + static_cast<long long>(done);
+  return static_cast<long long>(done);
+}
+
+long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
+  std::size_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<std::uint16_t>(std::min<std::size_t>(count - done, 0x8000));
+    std::uint16_t written = 0;
+    if (dos::Error error =
+            dos::Write(static_cast<std::uint16_t>(handle), buffer + done, want, written)) {
+      status = error == 5 ? Status{5, "access denied"}
+                          : Status{101, "DOS error " + std::to_string(error)};
+      return kFailed;
+    }
+    // DOS stores what fits and says nothing more: the disk is full.
+    if (written < want) {
+      status = {101, "the disk is full"};
+      return kFailed;
+    }
+    done += written;
+  }
+  return static_cast<long long>(done);
+}
+
+Status SyncFile(FileHandle handle) {
+  if (dos::Error error = dos::Commit(static_cast<std::uint16_t>(handle))) {
+    return {error == 5 ? 5 : 101, "cannot commit: DOS error " + std::to_string(error)};
+  }
+  return {};
+}
+
+void CloseFile(FileHandle handle) {
+  if (handle == lastRead) lastRead = 0xFFFF;
+  dos::Close(static_cast<std::uint16_t>(handle));
+}
+
+Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
+  const std::string& target = file.hostPath;
+  if (IsDerived(target))
+    return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
+  const std::string temporary = Derived(target, kNewMark);
+  if (temporary.size() > kMostPath) return {3, "the path is too long"};
+  SweepUncommitted(target);
+  std::uint16_t attributes;
+  if (Exists(target, attributes)) {
+    if (attributes & kDirectory) return {5, "it is a directory"};
+    // Checked here: DOSBox lets a read-only file be opened for writing.
+    if (attributes & kReadOnly) return {5, "the file is read-only"};
+  }
+  if (Status status = RefuseDevice(target); status.Failed()) return status;
+  Pending* slot = nullptr;
+  for (Pending& candidate : pending) {
+    if (!candidate.used) {
+      slot = &candidate;
+      break;
+    }
+  }
+  if (slot == nullptr) return {4, "too many files written at once"};
+  std::uint16_t handle;
+  if (dos::Error error = dos::Create(temporary.c_str(), 0, handle)) return Error(error);
+  *slot = {true, true, handle, {}};
+  std::memcpy(slot->name, temporary.c_str(), temporary.size() + 1);
+  file.handle = handle;
+  file.tempPath = temporary;
+  return {};
+}
+
+// Nothing else runs meanwhile on DOS.
+Status LockTargetDirectories(std::span<TextFile* const>) {
+  return {};
+}
+
+Status ReplaceTogether(std::span<TextFile* const> files) {
+  if (files.size() > kMaxPending) return {4, "too many files at once"};
+  Status closed;
+  for (TextFile* file : files) {
+    const auto handle = static_cast<std::uint16_t>(file->handle);
+    MarkClosed(handle);
+    file->handle = kNoFile;
+    if (dos::Error error = dos::Close(handle); error != 0 && !closed.Failed()) {
+      closed = {101, "cannot close: DOS error " + std::to_string(error)};
+    }
+  }
+  if (closed.Failed()) return closed;  // the run ends, and the new files go with it
+  bool hadOld[kMaxPending] = {};
+  // All or nothing: the files before `failed` get their old ones back, and
+  // the new files not yet in place go.
+  auto undo = [&](std::size_t failed) {
+    for (std::size_t j = failed; j-- > 0;) {
+      dos::Delete(files[j]->hostPath.c_str());
+      if (hadOld[j]) {
+        dos::Rename(Derived(files[j]->hostPath, kBackupMark).c_str(), files[j]->hostPath.c_str());
+      }
+    }
+    for (std::size_t j = failed; j < files.size(); ++j) dos::Delete(files[j]->tempPath.c_str());
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& target = files[i]->hostPath;
+    const std::string backup = Derived(target, kBackupMark);
+    hadOld[i] = Exists(target);
+    if (hadOld[i]) {
+      dos::Delete(backup.c_str());  // a stale one: the sweep keeps only a lone backup
+      if (dos::Error error = dos::Rename(target.c_str(), backup.c_str())) {
+        hadOld[i] = false;
+        undo(i);
+        return Error(error);
+      }
+    }
+    if (dos::Error error = dos::Rename(files[i]->tempPath.c_str(), target.c_str())) {
+      if (hadOld[i]) dos::Rename(backup.c_str(), target.c_str());
+      hadOld[i] = false;
+      undo(i);
+      return Error(error);
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (hadOld[i]) dos::Delete(Derived(files[i]->hostPath, kBackupMark).c_str());
+    Forget(files[i]->tempPath);
+    files[i]->tempPath.clear();
+  }
+  return {};
+}
+
+// No signal can come between the steps.
+void HoldTermination() {}
+void ReleaseTermination() {}
+
+void DiscardUncommitted() {
+  for (Pending& slot : pending) {
+    if (!slot.used) continue;
+    if (slot.open) dos::Close(slot.handle);
+    dos::Delete(slot.name);
+    slot = {};
+  }
+}
+
+Status SweepUncommitted(const std::string& hostName) {
+  if (IsDerived(hostName)) return {};
+  const std::string backup = Derived(hostName, kBackupMark);
+  if (Exists(backup)) {
+    if (Exists(hostName)) {
+      dos::Delete(backup.c_str());
+    } else {
+      dos::Rename(backup.c_str(), hostName.c_str());  // the run stopped before the new one was in
+    }
+  }
+  dos::Delete(Derived(hostName, kNewMark).c_str());
+  return {};
+}
+
+// One user, one program at a time: no other rights to take on.
+Status TakeBoardRights(const std::string&) {
+  return {};
+}
+
+int EntryAttributes(const std::string& hostName) {
+  dos::FindData found{};
+  if (dos::FindFirst(hostName.c_str(), kAllEntries, found) != 0) return -1;
+  return found.attributes;
+}
+
+}  // namespace host

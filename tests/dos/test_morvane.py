@@ -1,0 +1,276 @@
+"""MORVANE.EXE in DOSBox: the same bulletins and banner, byte for byte, as the
+other hosts (the golden bytes of tests/acceptance/expected.py), the same exit
+statuses, yesterday's bulletins kept whenever a run fails, set-up from
+redirected answers, and the screen checked cell by cell. The DOS date is
+Monday 1995-03-06, so the users born in March are listed.
+"""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+import dosbox
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "acceptance"))
+from expected import BANNER, CRLF, bulletins  # noqa: E402
+
+MORVANE = os.environ["MORVANE"]
+BOARD = pathlib.Path(__file__).resolve().parent.parent.parent / "examples" / "board"
+DATE = "1995-03-06 12:00:00"
+YESTERDAY = {"DISPLAY/BULLET2.CLR": b"yesterday's colour", "DISPLAY/BULLET2.BBS": b"yesterday's"}
+
+
+def example_board():
+    """The example board's files, by DOS path."""
+    return {path.relative_to(BOARD).as_posix(): path.read_bytes()
+            for path in BOARD.rglob("*") if path.is_file()}
+
+
+def user_file(count, listed_every=7):
+    """`count` records; every `listed_every`-th user is born in March."""
+    records = []
+    for i in range(count):
+        name = b"User %d" % i
+        date = b"%02d/%02d/70" % (3 if i % listed_every == 0 else 4, i % 28 + 1)
+        record = bytearray(b"#" * 315)
+        record[0:1 + len(name)] = bytes([len(name)]) + name
+        record[105:106 + len(date)] = bytes([len(date)]) + date
+        records.append(bytes(record))
+    return b"".join(records)
+
+
+def march_entries(users):
+    """(name, shown date) of the records born in March, in file order."""
+    entries = []
+    for at in range(0, len(users) - 314, 315):
+        record = users[at:at + 315]
+        name, date = record[1:1 + record[0]], record[106:106 + record[105]]
+        if date.startswith(b"03"):
+            entries.append((name, date[:5]))
+    return entries
+
+
+def changed(files, changes):
+    """`files` by upper-case path, with `changes` made: None removes a file."""
+    result = {path.upper(): data for path, data in files.items()}
+    for path, data in changes.items():
+        if data is None:
+            result.pop(path.upper(), None)
+        else:
+            result[path.upper()] = data
+    return result
+
+
+def disk_filler(files, leave):
+    """The size of a file that leaves about `leave` bytes free on the floppy
+    once `files`, MORVANE.EXE and the harness's own files are on it."""
+    cluster = 512
+    used = sum(-(-len(data) // cluster) * cluster for data in files.values())
+    harness = os.path.getsize(MORVANE) + os.path.getsize(os.environ["SCRDUMP"]) + 8 * 1024
+    directories = 2 * cluster  # WORK and DISPLAY
+    return 2847 * cluster - used - harness - directories - leave
+
+
+def cut_user_file(image):
+    """Ends WORK/SFUSERS.DAT's cluster chain after its first cluster, in both
+    FATs of a 1.44 MB FAT12 floppy image, so that it reads short."""
+    def entry(directory, name):
+        for at in range(0, len(directory), 32):
+            if directory[at:at + 11] == name:
+                return int.from_bytes(directory[at + 26:at + 28], "little")
+        raise AssertionError(f"no {name} on the image")
+
+    def cluster_bytes(cluster):
+        start = (33 + cluster - 2) * 512
+        return image[start:start + 512]
+
+    work = entry(image[19 * 512:33 * 512], b"WORK       ")
+    first = entry(cluster_bytes(work), b"SFUSERS DAT")
+    for fat in (1 * 512, 10 * 512):
+        at = fat + first * 3 // 2
+        pair = int.from_bytes(image[at:at + 2], "little")
+        pair = (pair & 0x000F) | 0xFFF0 if first % 2 else (pair & 0xF000) | 0x0FFF
+        image[at:at + 2] = pair.to_bytes(2, "little")
+
+
+# Nightly runs: what is changed on the example board, beside yesterday's
+# bulletins (a path mapped to None is removed), the status, and on a failure
+# the words on the screen and what changed on the drive (nothing, unless
+# `after` says so).
+NIGHTLY = [
+    dict(name="example board", status=0),
+    dict(name="more than 32,767 users", status=0, files={"WORK/SFUSERS.DAT": user_file(33000)}),
+    dict(name="missing user file", status=2,
+         files={"WORK/SFUSERS.DAT": None, "WORK/USERS.OLD": b"kept"},
+         words="cannot open WORK\\sfusers.dat: file not found"),
+    dict(name="missing work directory", status=3,
+         files={"MORVANE.CFG": b"display\\bullet2\r\nX\r\nNOWHERE\r\n"},
+         words="cannot open NOWHERE\\sfusers.dat: path not found"),
+    # The directory says five records, the disk holds one cluster of them.
+    dict(name="user file ends inside a record", status=100, floppy=True,
+         files={"WORK/SFUSERS.DAT": user_file(5)}, damage=cut_user_file,
+         words="cannot read WORK\\sfusers.dat: the file ends inside a record",
+         after={"WORK/SFUSERS.DAT": user_file(5)[:512]}),  # as mtools reads it back
+    dict(name="user file is a directory", status=5,
+         files={"WORK/SFUSERS.DAT": None, "WORK/SFUSERS.DAT/X": b""},
+         words="cannot open WORK\\sfusers.dat: it is a directory"),
+    dict(name="bulletin is a device", status=5, files={"MORVANE.CFG": b"NUL\r\nX\r\nWORK\r\n"},
+         words="cannot create NUL.clr: it is a device"),
+    dict(name="bulletin is a directory", status=5,
+         files={"DISPLAY/BULLET2.BBS": None, "DISPLAY/BULLET2.BBS/X": b""},
+         words="cannot create display\\bullet2.bbs: it is a directory"),
+    dict(name="read-only bulletin", status=5, floppy=True, read_only=("DISPLAY/BULLET2.BBS",),
+         words="cannot create display\\bullet2.bbs: the file is read-only"),
+    dict(name="disk full", status=101, floppy=True, filler=48 * 1024,
+         files={"WORK/SFUSERS.DAT": user_file(1500, listed_every=1)},
+         words="cannot write display\\bullet2."),
+    # A run that stopped between the steps of a replace: the lone backup is
+    # put back, the unfinished files go, then the new bulletins replace both.
+    dict(name="stopped replace", status=0,
+         files={"DISPLAY/BULLET2.CLR": None, "DISPLAY/BULLET2.~LR": b"old colour",
+                "DISPLAY/BULLET2.$BS": b"half", "DISPLAY/BULLET2.~BS": b"stale"}),
+    dict(name="stopped replace, then a failure", status=2,
+         files={"DISPLAY/BULLET2.CLR": None, "DISPLAY/BULLET2.~LR": YESTERDAY["DISPLAY/BULLET2.CLR"],
+                "DISPLAY/BULLET2.$BS": b"half", "WORK/SFUSERS.DAT": None,
+                "WORK/USERS.OLD": b"kept"},
+         words="cannot open WORK\\sfusers.dat: file not found",
+         after={"DISPLAY/BULLET2.CLR": YESTERDAY["DISPLAY/BULLET2.CLR"],
+                "DISPLAY/BULLET2.~LR": None, "DISPLAY/BULLET2.$BS": None}),
+]
+
+
+class Nightly(unittest.TestCase):
+    def test_runs(self):
+        for case in NIGHTLY:
+            with self.subTest(case["name"]):
+                self.check(case)
+
+    def check(self, case):
+        files = changed(dict(example_board(), **YESTERDAY), case.get("files", {}))
+        if "filler" in case:
+            files["FILLER.BIN"] = bytes(disk_filler(files, case["filler"]))
+        result = dosbox.run(MORVANE, files=files, floppy=case.get("floppy", False),
+                            read_only=case.get("read_only", ()), date=DATE,
+                            damage=case.get("damage"))
+        self.assertEqual(result.status, case["status"], result.log)
+        banner = b"".join(piece + CRLF for piece in BANNER)
+        self.assertTrue(result.stdout.startswith(banner), "the banner, byte for byte")
+        screen = result.screen
+        self.assertEqual(screen.rows[0], "Today is Monday, 3/6/1995".ljust(80))
+        self.assertEqual(screen.attributes[0], bytes([0x07]) * 80)
+        self.assertEqual(result.read_only, set(case.get("read_only", ())))
+
+        if case["status"] == 0:
+            self.assertEqual(result.stdout, banner)
+            clr, bbs = bulletins(march_entries(files["WORK/SFUSERS.DAT"]))
+            expected = {path: data for path, data in files.items()
+                        if not path.startswith("DISPLAY/")}
+            expected.update({"DISPLAY/.KEEP": b"", "DISPLAY/BULLET2.CLR": clr,
+                             "DISPLAY/BULLET2.BBS": bbs})
+            self.assertEqual(result.files, expected)
+            self.assertEqual(screen.cursor, (0, 1))
+            return
+
+        self.assertRegex(result.stdout[len(banner):],
+                         rb"^Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$" % case["status"])
+        # The reason in plain words, on the screen under the date line.
+        self.assertTrue(screen.rows[1].startswith("morvane: " + case["words"]), screen.rows[1])
+        self.assertEqual(screen.cursor, (0, 2))
+        # Yesterday's bulletins stay, and nothing unfinished is left.
+        self.assertEqual(result.files, changed(files, case.get("after", {})))
+
+
+def setup_screen_rows(answers):
+    """The set-up dialogue as the screen shows it, the answers echoed."""
+    rows = ["Please enter the path and screen name to create",
+            "Example.. C:\\SF\\display\\bullet2", answers[0], "",
+            "Please enter your BBS name", "Example.. Tarnwick BBS", answers[1], "",
+            "Please enter your Spitfire work directory", "Example.. C:\\SF\\WORK", answers[2], "",
+            "Thank you for using Brenix's Birthday Bulletin!"]
+    return rows
+
+
+class Setup(unittest.TestCase):
+    def test_answers_from_a_file(self):
+        answers = ["C:\\SF\\display\\bullet2", "Tarnwick BBS", "C:\\SF\\WORK"]
+        # CR LF and LF line ends; Backspace and Esc edit the line as typed.
+        stdin = b"C:\\SF\\display\\bullet3\x08" + b"2\r\nWrong\x1bTarnwick BBS\nC:\\SF\\WORK\r\n"
+        result = dosbox.run(MORVANE, "/C", stdin=stdin, date=DATE,
+                            files={"MORVANE.CFG": b"old\r\n"})
+        self.assertEqual(result.status, 0, result.log)
+        self.assertEqual(result.files, {"MORVANE.CFG": "".join(a + "\r\n" for a in answers).encode()})
+        # The screen was cleared for the questions, which show in the screen's colour.
+        rows = setup_screen_rows(answers)
+        self.assertEqual([row.rstrip() for row in result.screen.rows[:len(rows)]], rows)
+        self.assertEqual(result.screen.cursor, (0, len(rows)))
+        self.assertEqual(set(result.screen.attributes[0] + result.screen.attributes[12]), {0x07})
+
+    def test_input_that_ends_early_keeps_the_old_file(self):
+        result = dosbox.run(MORVANE, "/c", stdin=b"C:\\SF\\display\\bullet2\r\nTarnwick", date=DATE,
+                            files={"MORVANE.CFG": b"old\r\n"})
+        self.assertEqual(result.status, 255, result.log)
+        self.assertEqual(result.files, {"MORVANE.CFG": b"old\r\n"})
+        self.assertEqual(result.screen.rows[6].rstrip(), "Tarnwick^C")
+
+
+class Notice(unittest.TestCase):
+    def test_missing_configuration(self):
+        result = dosbox.run(MORVANE, stdout=False, date=DATE)
+        self.assertEqual(result.status, 0, result.log)
+        self.assertEqual(result.files, {})
+        screen = result.screen
+        notice = "MORVANE.CFG was not found!"
+        please = "Please run this program with a command line of MORVANE /C "
+        create = "To create/edit your configurations file!"
+        lines = {9: " \u25a0" + notice, 10: " " + please, 11: create}
+        for row in range(25):
+            self.assertEqual(screen.rows[row], lines.get(row, "").ljust(80), f"row {row}")
+        # The mark in light red, the text in white, the rest in the screen's colour.
+        white = {(column, 9) for column in range(2, 2 + len(notice))}
+        white |= {(column, 10) for column in range(1, 1 + len(please))}
+        white |= {(column, 11) for column in range(len(create))}
+        for row in range(25):
+            for column in range(80):
+                attribute = 0x0C if (column, row) == (1, 9) else \
+                    0x0F if (column, row) in white else 0x07
+                self.assertEqual(screen.cell(column, row)[1], attribute, f"cell {column},{row}")
+        self.assertEqual(screen.cursor, (1, 24))
+
+
+class Release(unittest.TestCase):
+    def test_nightly_batch_file_tests_errorlevel(self):
+        board = {"SF/" + path: data for path, data in example_board().items()}
+        board["SF/MORVANE.EXE"] = pathlib.Path(MORVANE).read_bytes()
+        for name, spoil, shown in [("good board", {}, ""),
+                                   ("missing user file", {"SF/WORK/SFUSERS.DAT": None,
+                                                          "SF/WORK/USERS.OLD": b"kept"},
+                                    "morvane failed with a runtime error; yesterday's "
+                                    "bulletins stay.")]:
+            with self.subTest(name):
+                result = dosbox.run(os.environ["NIGHTLY"], stdout=False, date=DATE,
+                                    files=changed(board, spoil))
+                self.assertEqual(result.status, 2 if spoil else 0, result.log)
+                rows = [row.rstrip() for row in result.screen.rows]
+                self.assertEqual(rows[0], "Today is Monday, 3/6/1995")
+                self.assertEqual(rows[2 if spoil else 1], shown)
+                self.assertEqual("SF/DISPLAY/BULLET2.CLR" in result.files, not spoil)
+
+    def test_zip_holds_the_program_the_readme_and_the_batch_file(self):
+        out = tempfile.mkdtemp(prefix="morvane-package-")
+        self.addCleanup(shutil.rmtree, out, True)
+        subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
+                        os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
+        with zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"])) as package:
+            self.assertEqual(sorted(package.namelist()), ["MORVANE.EXE", "NIGHTLY.BAT", "README.TXT"])
+            self.assertEqual(package.read("MORVANE.EXE"), pathlib.Path(MORVANE).read_bytes())
+            self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
+            self.assertIn(b"\n## DOS\n", package.read("README.TXT"))
+
+
+if __name__ == "__main__":
+    unittest.main()
