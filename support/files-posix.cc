@@ -67,21 +67,10 @@ void ForgetPending(int descriptor) {
   if (PendingFile* slot = FindPending(descriptor)) slot->used = false;
 }
 
-// The DOS error number for an errno from opening an existing file.
+// The DOS error number for an errno from opening an existing file: a
+// missing one is not found.
 int OpenErrorNumber(int error) {
-  switch (error) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    default:  // EACCES, EPERM, EROFS, EISDIR, EBUSY and the rest
-      return 5;
-  }
+  return error == ENOENT ? 2 : CreateErrorNumber(error);
 }
 
 // The DOS error number for an errno from writing or closing a file.

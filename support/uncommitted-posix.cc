@@ -47,26 +47,6 @@ bool LockShared(int descriptor) {
   return result == 0;
 }
 
-// The DOS number for creating a file in a directory already open.
-int CreateErrorNumber(int error) {
-  switch (error) {
-    case ENOENT:  // the directory was removed meanwhile
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 101;
-    default:
-      return 5;
-  }
-}
-
 // A copy of the open file `from` under `name` in `directory`, on the disk and
 // locked against the sweep; `copy` receives its descriptor.
 host::Status CopyAside(int directory, int from, const std::string& name, int& copy) {
@@ -91,6 +71,27 @@ host::Status CopyAside(int directory, int from, const std::string& name, int& co
 }
 
 }  // namespace
+
+// The DOS number for an errno from opening or creating a file in a directory
+// already open; a missing entry there means the directory went away.
+int CreateErrorNumber(int error) {
+  switch (error) {
+    case ENOENT:  // the directory was removed meanwhile
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    default:
+      return 5;
+  }
+}
 
 std::string NewTemporaryName(const std::string& target) {
   static constexpr char kLetters[] =

@@ -8,6 +8,10 @@
 
 #include "support/host.h"
 
+// The DOS error number for an errno from opening or creating a file in a
+// directory already open: ENOENT is 3, the directory having gone.
+int CreateErrorNumber(int error);
+
 // ".<name>.XXXXXX", the name cut so that the whole fits in one entry name.
 std::string NewTemporaryName(const std::string& target);
 
