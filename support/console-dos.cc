@@ -15,7 +15,8 @@
 #include "dos/dosapi.h"
 #include "dos/runtime.h"
 #include "support/console.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 
 namespace {
 

@@ -25,7 +25,8 @@
 
 #include "support/console.h"
 #include "support/cp437.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include "support/ansidraw.h"
 #include "support/console.h"
 #include "support/cp437.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 #include "support/wide-win32.h"
 
 namespace {

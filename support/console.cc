@@ -1,10 +1,11 @@
-// The console and system services over the host (host.h): the line editor,
+// The console and system services over the host (host-console.h): the line editor,
 // the break key, the run-time error report and the end of the run.
 #include "support/console.h"
 
 #include <string>
 
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Console and system services: the 80x25 text screen, the keyboard, the
 // speaker, the clock, standard output, the break key and the run-time error
-// report. console.cc implements them over the platform's host (host.h); the
+// report. console.cc implements them over the platform's host (host-console.h); the
 // in-process tests link a recording implementation instead.
 #pragma once
 

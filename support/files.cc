@@ -1,4 +1,4 @@
-// File services over the host (host.h): buffering, line reading, record
+// File services over the host (host-files.h): buffering, line reading, record
 // read-ahead, the break key inside every loop, and the one place where a
 // failed operation becomes a run-time error.
 #include "support/files.h"
@@ -10,6 +10,8 @@
 #ifndef MORVANE_HOST_DOS
 #include <system_error>
 #endif
+
+#include "support/host-console.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "support/console.h"
-#include "support/host.h"
+#include "support/host-files.h"
 #include "support/short_string.h"
 
 #ifdef MORVANE_HOST_DOS

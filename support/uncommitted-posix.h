@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/host.h"
+#include "support/host-files.h"
 
 // ".<name>.XXXXXX", the name cut so that the whole fits in one entry name.
 std::string NewTemporaryName(const std::string& target);
