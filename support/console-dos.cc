@@ -17,6 +17,7 @@
 #include "support/console.h"
 #include "support/host-console.h"
 #include "support/host-files.h"
+#include "support/runtime.h"
 
 namespace {
 

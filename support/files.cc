@@ -11,6 +11,7 @@
 #include <system_error>
 #endif
 
+#include "support/console.h"
 #include "support/host-console.h"
 
 namespace {
@@ -312,10 +313,6 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask) {
   // Plain files always count; hidden, system and directory entries only when asked for.
   constexpr unsigned kSpecial = kHiddenEntry | kSystemEntry | kDirectoryEntry;
   return (static_cast<unsigned>(attributes) & kSpecial & ~attributeMask) == 0;
-}
-
-void DiscardUncommittedFiles() {
-  host::DiscardUncommitted();
 }
 
 void SweepLeftovers(std::string_view dosPath, CallSite site) {
