@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "support/console.h"
+#include "support/runtime.h"
 
 int main(int argc, char** argv) {
 #if __cpp_exceptions

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/ansicolour.h"
+
 namespace {
 
 // A control sequence is ESC [, parameter bytes, intermediate bytes and a
@@ -33,16 +35,18 @@ std::vector<int> Numbers(std::string_view parameters) {
 
 constexpr std::size_t kLongestSequence = 32;
 
-// ANSI orders colours red, green, blue; DOS blue, green, red.
-constexpr unsigned kDosColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The DOS colour of an ANSI colour 0-7, as attribute bits.
+unsigned Dos(int ansiColour) {
+  return static_cast<unsigned>(DosColour(ansiColour));
+}
 
 unsigned WithSgr(unsigned attributes, unsigned reset, const std::vector<int>& numbers) {
   for (int n : numbers) {
     if (n == 0) attributes = reset;
     if (n == 1) attributes |= 0x08;
-    if (n >= 30 && n <= 37) attributes = (attributes & ~0x07u) | kDosColour[n - 30];
-    if (n >= 40 && n <= 47) attributes = (attributes & ~0x70u) | (kDosColour[n - 40] << 4);
-    if (n >= 90 && n <= 97) attributes = (attributes & ~0x0Fu) | kDosColour[n - 90] | 0x08;
+    if (n >= 30 && n <= 37) attributes = (attributes & ~0x07u) | Dos(n - 30);
+    if (n >= 40 && n <= 47) attributes = (attributes & ~0x70u) | (Dos(n - 40) << 4);
+    if (n >= 90 && n <= 97) attributes = (attributes & ~0x0Fu) | Dos(n - 90) | 0x08;
   }
   return attributes;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ansicolour.h"
+
 namespace {
 
 constexpr int kColumns = 80;
@@ -164,6 +166,21 @@ TEST(AnsiDrawer, DrawsTheSequencesThisProgramWrites) {
     EXPECT_EQ(screen.cursor.column, c.cursor.column);
     EXPECT_EQ(screen.cursor.row, c.cursor.row);
     EXPECT_EQ(screen.attributes, c.attributes);
+  }
+}
+
+// The consoles write each DOS colour as an SGR number (AnsiForeground), and
+// the drawer must read it back as the same colour, background untouched.
+TEST(AnsiDrawer, TheConsolesColourSequencesDrawAsTheirDosColours) {
+  EXPECT_EQ(AnsiForeground(1), 34);   // blue
+  EXPECT_EQ(AnsiForeground(4), 31);   // red
+  EXPECT_EQ(AnsiForeground(14), 93);  // yellow
+  for (int colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE("DOS colour " + std::to_string(colour));
+    GridScreen screen;
+    AnsiDrawer drawer(kOwnColours);
+    drawer.Draw(screen, "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+    EXPECT_EQ(screen.attributes, (kOwnColours & 0xF0u) | static_cast<unsigned>(colour));
   }
 }
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host.h"
+#include "support/host-files.h"
 #include "support/pathwalk-posix.h"
 
 namespace {

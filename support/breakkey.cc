@@ -3,7 +3,7 @@
 // Lock-free atomics are safe in both.
 #include <atomic>
 
-#include "support/host.h"
+#include "support/host-console.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 
 #include "support/files-win32.h"
 #include "support/files.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 #include "support/wide-win32.h"
 
 using namespace win32files;

@@ -15,7 +15,9 @@
 #include "dos/dosapi.h"
 #include "dos/runtime.h"
 #include "support/console.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
+#include "support/runtime.h"
 
 namespace {
 

@@ -23,9 +23,11 @@
 #include <ctime>
 #include <string>
 
+#include "support/ansicolour.h"
 #include "support/console.h"
 #include "support/cp437.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 
 namespace {
 
@@ -177,13 +179,6 @@ int ReadKeyboardByte(int timeoutMs) {
     if (n <= 0) return -1;
     return byte;
   }
-}
-
-// The foreground colour as an SGR code: DOS order is blue-green-red, ANSI's
-// is red-green-blue, and colours 8-15 are the bright ones.
-int AnsiForeground(int colour) {
-  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7];
 }
 
 }  // namespace

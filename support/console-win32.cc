@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 
+#include "support/ansicolour.h"
 #include "support/ansidraw.h"
 #include "support/console.h"
 #include "support/cp437.h"
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 #include "support/wide-win32.h"
 
 namespace {
@@ -231,9 +233,7 @@ void SetConsoleColour(int colour) {
     WriteScreen(console, "\x1b[0m");
     return;
   }
-  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  WriteScreen(console,
-              "\x1b[" + std::to_string((colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7]) + "m");
+  WriteScreen(console, "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
 }
 
 void EraseEchoed(std::size_t count) {

@@ -1,10 +1,11 @@
-// The console and system services over the host (host.h): the line editor,
-// the break key, the run-time error report and the end of the run.
+// The console over the host (host-console.h): the screen, the line editor,
+// the speaker, standard output, and the break key honoured before each.
 #include "support/console.h"
 
 #include <string>
 
-#include "support/host.h"
+#include "support/host-console.h"
+#include "support/host-files.h"
 
 namespace {
 
@@ -27,35 +28,10 @@ std::string Visible(std::string_view text) {
   return shown;
 }
 
-// The low 16 bits of `value` in the base (10 or 16, upper-case letters), at
-// least `width` digits with leading zeros.
-std::string Digits(unsigned value, unsigned base, std::size_t width) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  value &= 0xFFFF;
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value % base]);
-    value /= base;
-  } while (value != 0);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
-}
-
 }  // namespace
 
 void InitConsole() {
   host::StartConsole();
-}
-
-void CheckBreak() {
-  if (!host::BreakPending()) return;
-  host::ClearBreak();
-  host::WriteConsoleText("^C\r\n");
-  EndRun(255);
-}
-
-void SettleBreak() {
-  host::SettleBreak();
 }
 
 void ConsoleWrite(std::string_view text) {
@@ -156,18 +132,11 @@ SystemDate ReadSystemDate() {
   return host::Today();
 }
 
-[[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
+void ConsoleWriteLastWords(std::string_view plainWords) {
   host::WriteConsoleMessage("morvane: " + Visible(plainWords) + "\r\n");
-  const std::string report = "Runtime error " + Digits(static_cast<unsigned>(number), 10, 3) +
-                             " at " + Digits(CallSiteSegment(site), 16, 4) + ":" +
-                             Digits(site.line, 16, 4) + ".\r\n";
-  host::WriteStdOut(report);  // where it fails, the console has said why
-  EndRun(number);
 }
 
-[[noreturn]] void EndRun(int status) {
-  host::DiscardUncommitted();
+void CloseConsole() {
   if (colourChanged) host::SetConsoleColour(-1);
   host::StopConsole();
-  host::ExitProcess(status);
 }

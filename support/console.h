@@ -1,24 +1,15 @@
-// Console and system services: the 80x25 text screen, the keyboard, the
-// speaker, the clock, standard output, the break key and the run-time error
-// report. console.cc implements them over the platform's host (host.h); the
-// in-process tests link a recording implementation instead.
+// The console: the 80x25 text screen, the keyboard, the speaker, the clock
+// and standard output. console.cc implements it over the platform's host
+// (host-console.h); the in-process tests link a recording implementation
+// instead. The break key and the end of the run are the run-time's
+// (runtime.h).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "support/runtime.h"
 #include "support/short_string.h"
-
-// Where a failing operation was called from; shown in the run-time error
-// report. Taken as a default argument, it names the caller's line.
-struct CallSite {
-  const char* file;
-  unsigned line;
-  static constexpr CallSite Here(const char* file = __builtin_FILE(),
-                                 unsigned line = __builtin_LINE()) {
-    return {file, line};
-  }
-};
 
 struct SystemDate {
   std::uint16_t Year;
@@ -26,16 +17,6 @@ struct SystemDate {
   int Day;        // 1 to 31
   int DayOfWeek;  // 0 to 6, 0 = Sunday
 };
-
-// The segment half of a report's location: a fixed code for the source file,
-// so that together with the line each call site has its own location.
-constexpr unsigned CallSiteSegment(const CallSite& site) {
-  std::string_view name = site.file;
-  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  unsigned hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return (hash ^ (hash >> 16)) & 0xFFFF;
-}
 
 // Brings up the console; call once before any other routine here. The current
 // colour is the screen's (on a terminal, its default colour).
@@ -74,16 +55,10 @@ void StdOutWriteLine(std::string_view bytes, CallSite site = CallSite::Here());
 // Today's date from the operating system clock.
 SystemDate ReadSystemDate();
 
-// Honours a pending break key: writes ^C and a line end, ends with status 255.
-void CheckBreak();
-// The run's files are in place: from now on the break key no longer ends the
-// run, which finishes with its normal status.
-void SettleBreak();
-
-// Reports a failed file operation and ends the run with `number` as status:
-// a line in plain words on the console, then the classic report on standard
-// output ("Runtime error 002 at 1A2B:0042.").
-[[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords);
-
-// Ends the process: uncommitted files are removed, the terminal is restored.
-[[noreturn]] void EndRun(int status);
+// For the run-time services (runtime.cc) alone, at the end of a run; neither
+// honours the break key. ConsoleWriteLastWords writes "morvane: " and the
+// words in the host's own encoding, control bytes shown as escapes, and a
+// line end. CloseConsole gives the screen its own colour back when the run
+// changed it and leaves the terminal as it was found.
+void ConsoleWriteLastWords(std::string_view plainWords);
+void CloseConsole();

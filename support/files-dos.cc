@@ -17,7 +17,7 @@
 
 #include "dos/dosapi.h"
 #include "support/files.h"
-#include "support/host.h"
+#include "support/host-files.h"
 
 namespace {
 

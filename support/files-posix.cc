@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "support/files.h"
-#include "support/host.h"
+#include "support/host-files.h"
 #include "support/hostpath.h"
 #include "support/pathwalk-posix.h"
 #include "support/uncommitted-posix.h"

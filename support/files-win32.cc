@@ -17,7 +17,7 @@
 
 #include "support/cp437.h"
 #include "support/files.h"
-#include "support/host.h"
+#include "support/host-files.h"
 #include "support/wide-win32.h"
 
 namespace win32files {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "support/host.h"
+#include "support/host-files.h"
 
 namespace win32files {
 

@@ -1,4 +1,4 @@
-// File services over the host (host.h): buffering, line reading, record
+// File services over the host (host-files.h): buffering, line reading, record
 // read-ahead, the break key inside every loop, and the one place where a
 // failed operation becomes a run-time error.
 #include "support/files.h"
@@ -10,6 +10,9 @@
 #ifndef MORVANE_HOST_DOS
 #include <system_error>
 #endif
+
+#include "support/console.h"
+#include "support/host-console.h"
 
 namespace {
 
@@ -310,10 +313,6 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask) {
   // Plain files always count; hidden, system and directory entries only when asked for.
   constexpr unsigned kSpecial = kHiddenEntry | kSystemEntry | kDirectoryEntry;
   return (static_cast<unsigned>(attributes) & kSpecial & ~attributeMask) == 0;
-}
-
-void DiscardUncommittedFiles() {
-  host::DiscardUncommitted();
 }
 
 void SweepLeftovers(std::string_view dosPath, CallSite site) {

@@ -1,6 +1,6 @@
 // File services on DOS paths: text files, record files and the directory
 // search. Every operation checks its own result; a failure ends the run with
-// the run-time error report (console.h), so callers never see an error code.
+// the run-time error report (runtime.h), so callers never see an error code.
 //
 // Files are written beside their target without its name and only take the
 // target's place on CommitTextFile(s), so a failed or killed run never leaves
@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/console.h"
-#include "support/host.h"
+#include "support/host-files.h"
+#include "support/runtime.h"
 #include "support/short_string.h"
 
 #ifdef MORVANE_HOST_DOS
@@ -144,9 +144,6 @@ enum : unsigned {
 // True when an entry of that name exists and is of a kind the mask admits.
 // Plain files always count; directories only with kDirectoryEntry.
 bool FindEntry(std::string_view dosName, unsigned attributeMask);
-
-// Removes every file not yet committed. Safe in a signal handler.
-void DiscardUncommittedFiles();
 
 // Removes what killed runs left beside the file `dosPath` (their files under
 // temporary names that no run holds any more).

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "support/console.h"
+#include "support/runtime.h"
 #include "test_dir.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/console.h"
 #include "support/files.h"
 #include "test_dir.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "support/host.h"
+#include "support/host-files.h"
 
 // The entry a path leads to: its directory, held open, and its name there.
 struct PathEntry {

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "support/files.h"
-
 namespace recording {
 
 std::vector<std::string> events;
@@ -68,8 +66,6 @@ void StdOutWriteLine(std::string_view bytes, CallSite) {
 SystemDate ReadSystemDate() {
   return recording::today;
 }
-void CheckBreak() {}
-void SettleBreak() {}
 
 ShortString<> ReadConsoleLine() {
   events.emplace_back("read");
@@ -77,14 +73,4 @@ ShortString<> ReadConsoleLine() {
   ShortString<> line(recording::keyboard.front());
   recording::keyboard.pop_front();
   return line;
-}
-
-void RunTimeError(int number, const CallSite&, std::string_view plainWords) {
-  events.push_back("error " + std::to_string(number) + ": " + std::string(plainWords));
-  EndRun(number);
-}
-
-void EndRun(int status) {
-  DiscardUncommittedFiles();
-  throw RunEnded{status};
 }

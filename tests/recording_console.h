@@ -1,6 +1,7 @@
-// A console for in-process tests: it records every operation as a line of
-// text, reads scripted keyboard lines, and has a date that the test sets.
-// A run-time error or the end of the run throws instead of ending the
+// A console for in-process tests (recording_console.cc): it records every
+// operation as a line of text, reads scripted keyboard lines, and has a date
+// that the test sets. Its run-time services (recording_runtime.cc) record a
+// run-time error, and the end of the run throws instead of ending the
 // process, after removing uncommitted files as the real one does.
 #pragma once
 
