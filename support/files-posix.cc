@@ -147,6 +147,26 @@ host::Status NameUncommitted(TextFile& file) {
   }
 }
 
+// The files' directories, one each however many files share it, in the
+// order of their device and inode.
+std::vector<int> DistinctDirectories(std::span<TextFile* const> files) {
+  std::vector<std::pair<std::pair<dev_t, ino_t>, int>> directories;
+  for (TextFile* file : files) {
+    struct stat info {};
+    const int directory = static_cast<int>(file->directory);
+    if (fstat(directory, &info) == 0)
+      directories.push_back({{info.st_dev, info.st_ino}, directory});
+  }
+  std::sort(directories.begin(), directories.end());
+  std::vector<int> distinct;
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    if (i == 0 || directories[i].first != directories[i - 1].first) {
+      distinct.push_back(directories[i].second);
+    }
+  }
+  return distinct;
+}
+
 // The DOS error number for an errno from writing or syncing a file.
 host::Status WriteError(int error) {
   return Error(WriteErrorNumber(error), error);
@@ -252,19 +272,10 @@ Status CreateUncommitted(TextFile& file, std::string& notice) {
 }
 
 Status LockTargetDirectories(std::span<TextFile* const> files) {
-  // One lock a directory, taken in a fixed order, so that runs sharing
-  // several directories never wait for each other in a circle.
-  std::vector<std::pair<std::pair<dev_t, ino_t>, int>> directories;
-  for (TextFile* file : files) {
-    struct stat info {};
-    const int directory = static_cast<int>(file->directory);
-    if (fstat(directory, &info) == 0)
-      directories.push_back({{info.st_dev, info.st_ino}, directory});
-  }
-  std::sort(directories.begin(), directories.end());
-  for (std::size_t i = 0; i < directories.size(); ++i) {
-    if (i > 0 && directories[i].first == directories[i - 1].first) continue;
-    if (flock(directories[i].second, LOCK_EX) == 0) continue;
+  // Taken in a fixed order, so that runs sharing several directories never
+  // wait for each other in a circle.
+  for (int directory : DistinctDirectories(files)) {
+    if (flock(directory, LOCK_EX) == 0) continue;
     if (errno == EINTR) return {kInterruptedNumber, {}};
     // A directory that could not be opened for reading takes no lock; its
     // files are still replaced all or nothing.
@@ -328,19 +339,9 @@ Status ReplaceTogether(std::span<TextFile* const> files) {
     file.handle = kNoFile;
     file.tempPath.clear();
   }
-  // The new names must outlast a power cut as well as the data; a directory
-  // shared by several files is synced once.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    struct stat info {};
-    const int directory = static_cast<int>(files[i]->directory);
-    bool synced = false;
-    for (std::size_t j = 0; j < i && fstat(directory, &info) == 0; ++j) {
-      struct stat earlier {};
-      synced |= fstat(static_cast<int>(files[j]->directory), &earlier) == 0 &&
-                earlier.st_dev == info.st_dev && earlier.st_ino == info.st_ino;
-    }
-    if (!synced) fsync(directory);  // the files themselves are on the disk already
-  }
+  // The new names must outlast a power cut as well as the data; the files
+  // themselves are on the disk already.
+  for (int directory : DistinctDirectories(files)) fsync(directory);
   for (TextFile* file : files) {
     close(static_cast<int>(file->directory));  // and with it the lock
     file->directory = kNoFile;
