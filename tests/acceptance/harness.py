@@ -4,14 +4,13 @@ an 80x25 pseudo-terminal whose screen is rebuilt cell by cell with pyte."""
 import os
 import pty
 import select
-import shutil
 import struct
 import fcntl
 import subprocess
-import tempfile
 import termios
 import time
-import unittest
+
+import tempdir
 
 from ansisys import DOS_COLOURS, render  # noqa: F401 (the tests take render from here)
 
@@ -41,35 +40,8 @@ def command(args, date, program=None):
     return cmd
 
 
-class TempDirTest(unittest.TestCase):
+class TempDirTest(tempdir.TempDirTest):
     """Each test gets a fresh directory to run the program in."""
-
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="morvane-acceptance-")
-        self.addCleanup(self._remove)
-
-    def _remove(self):
-        # Read-only fixtures must become writable again to be removed.
-        for root, dirs, files in os.walk(self.dir):
-            for name in dirs + files:
-                if not os.path.islink(os.path.join(root, name)):
-                    os.chmod(os.path.join(root, name), 0o755)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
-
-    def write(self, name, data):
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def listing(self, sub=""):
-        return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
 
     def terminal(self, args, date="1995-03-06"):
         """Starts the program in a pseudo-terminal; it is killed if the test

@@ -6,13 +6,12 @@ request while it runs."""
 
 import datetime
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 from ansisys import DOS_COLOURS, render
+from tempdir import TempDirTest
 from expected import BANNER, CRLF
 
 EXE = os.environ["MORVANE_EXE"]
@@ -51,7 +50,8 @@ class Dump:
                         for row in lines[4 + ROWS:4 + 2 * ROWS]]
 
 
-class ConsoleWindow(unittest.TestCase):
+class ConsoleWindow(TempDirTest):
+    PREFIX = "morvane-console-"
 
     @classmethod
     def setUpClass(cls):
@@ -70,22 +70,9 @@ class ConsoleWindow(unittest.TestCase):
         cls.xvfb.wait()
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="morvane-console-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        super().setUp()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.title = "morvane-test-" + os.path.basename(self.dir)
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
-
-    def write(self, name, data):
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def start(self, *args, hold="-"):
         """Starts the program in a new console window."""

@@ -1,0 +1,40 @@
+"""A fresh temporary directory for each test, with whole-file helpers; it
+needs nothing of the host under test, so every suite can build on it."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+
+class TempDirTest(unittest.TestCase):
+    """Each test gets a fresh directory, removed afterwards."""
+
+    PREFIX = "morvane-acceptance-"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix=self.PREFIX)
+        self.addCleanup(self._remove)
+
+    def _remove(self):
+        # Read-only fixtures must become writable again to be removed.
+        for root, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                if not os.path.islink(os.path.join(root, name)):
+                    os.chmod(os.path.join(root, name), 0o755)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def write(self, name, data):
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def listing(self, sub=""):
+        return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
