@@ -1,9 +1,6 @@
 #include "app/bulletin.h"
 
-#include <array>
-#include <cassert>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "app/config.h"
@@ -28,6 +25,8 @@ TextFile PlainBulletin;
 // that pauses the caller's display.
 constexpr std::string_view LeadInLine = "\x05\x0C\x02\x03";
 constexpr std::string_view PageMarker = "\x10";
+// An entry's name is right-aligned in this many columns.
+constexpr std::uint8_t kNameColumns = 20;
 
 // Box-drawing characters of code page 437.
 constexpr char kDouble = '\xCD';  // the horizontal double line
@@ -49,20 +48,39 @@ void WriteColourHeader() {
   WriteLine(f, "\x1b[u" + DoubleLine(27));
 }
 
-// Writes the parts as one line, with its line end, in one piece.
-void WriteEntryLine(TextFile& file, std::initializer_list<std::string_view> parts) {
-  // An entry's fixed parts, a 20-column name and a date of at most 255
-  // characters fit with room to spare.
-  std::array<char, 640> line;
-  std::size_t length = 0;
-  for (std::string_view part : parts) {
-    assert(part.size() <= line.size() - 2 - length);
-    std::memcpy(line.data() + length, part.data(), part.size());
-    length += part.size();
+// An entry's line: `start`, the name, `middle`, the date and CR LF, put
+// together in place in the file's buffer. On a big board this runs for every
+// tenth user or so, so the fixed parts are copied with sizes known here, and
+// a short date as 8 bytes at once, of which only its own count.
+template <std::size_t StartBytes, std::size_t MiddleBytes>
+void WriteEntryLine(TextFile& file, const char (&start)[StartBytes], const ShortString<>& name,
+                    const char (&middle)[MiddleBytes], const ShortString<>& date) {
+  constexpr std::size_t kStart = StartBytes - 1;  // without the closing NUL
+  constexpr std::size_t kMiddle = MiddleBytes - 1;
+  constexpr std::size_t kShortDate = 8;
+  static_assert(kShortDate <= ShortString<>::capacity);
+  char* const line =
+      TextRoom(file, kStart + ShortString<>::capacity + kMiddle + ShortString<>::capacity + 2);
+  char* out = line;
+  std::memcpy(out, start, kStart);
+  out += kStart;
+  if (name.Length() == kNameColumns) {
+    std::memcpy(out, name.View().data(), kNameColumns);
+  } else {
+    std::memcpy(out, name.View().data(), name.Length());
   }
-  line[length++] = '\r';
-  line[length++] = '\n';
-  WriteText(file, {line.data(), length});
+  out += name.Length();
+  std::memcpy(out, middle, kMiddle);
+  out += kMiddle;
+  if (date.Length() <= kShortDate) {
+    std::memcpy(out, date.View().data(), kShortDate);
+  } else {
+    std::memcpy(out, date.View().data(), date.Length());
+  }
+  out += date.Length();
+  *out++ = '\r';
+  *out++ = '\n';
+  TextWritten(file, static_cast<std::size_t>(out - line));
 }
 
 void WritePlainHeader() {
@@ -93,13 +111,10 @@ void OpenBulletins() {
 }
 
 void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
-  const ShortString<> name = RightAlign(userName, 20, ' ');
-  // Each line is put together whole and written at once: on a big board this
-  // runs for every tenth user or so.
-  WriteEntryLine(ColourBulletin,
-                 {"           \x1b[0;36m  ", name.View(),
-                  "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m", shownDate.View()});
-  WriteEntryLine(PlainBulletin, {"            ", name.View(), " - Was born on ", shownDate.View()});
+  const ShortString<> name = RightAlign(userName, kNameColumns, ' ');
+  WriteEntryLine(ColourBulletin, "           \x1b[0;36m  ", name,
+                 "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m", shownDate);
+  WriteEntryLine(PlainBulletin, "            ", name, " - Was born on ", shownDate);
   ++ScreenLines;
   AnyEntry = true;
   if (ScreenLines == 23) {

@@ -13,8 +13,15 @@ namespace {
 const ShortString<9> DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                     "Thursday", "Friday", "Saturday"};
 
+// The banner's lines, each with CR LF, go out in one write: a terminal draws
+// it at once, and a nightly run makes one call instead of one per line.
 void WriteStartupBanner() {
-  for (std::string_view piece : StartupBanner) StdOutWriteLine(piece);
+  std::string banner;
+  for (std::string_view piece : StartupBanner) {
+    if (!banner.empty()) banner += "\r\n";
+    banner += piece;
+  }
+  StdOutWriteLine(banner);
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ TEST(Startup, MissingConfigurationNoticeInOrder) {
   TestDir dir;
   recording::Reset();
   EXPECT_EQ(RunProgram({}), 0);
-  std::vector<std::string> expected = {"init"};
+  // The banner goes out whole, in one write.
+  std::string banner;
   for (std::size_t i = 0; i < 21; ++i)
-    expected.push_back("stdout " + std::string(StartupBanner[i]));
+    banner += std::string(StartupBanner[i]) + (i < 20 ? "\r\n" : "");
+  std::vector<std::string> expected = {"init", "stdout " + banner};
   expected.insert(expected.end(),
                   {
                       "write Today is ",

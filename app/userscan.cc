@@ -10,6 +10,10 @@
 #include "support/textdate.h"
 
 ShortString<2> CurrentMonth;
+// Measured on a two-core machine: below about this many records (some 236
+// MB), a second thread and the memory it holds cost more than reading half
+// the file on it saves.
+std::uint64_t SplitUserCount = 750000;
 std::size_t HeldUserBytes = 2 << 20;
 
 namespace {
@@ -48,21 +52,31 @@ namespace {
 // The birth month that lists a user: the first two characters of the stored
 // date must be CurrentMonth exactly. Most users are not listed, so the month
 // is compared in place, and only a listed user's fields are decoded.
-std::size_t listedMonthLength = 0;
-char listedMonth[2] = {};
+struct ListedMonth {
+  std::size_t length = 0;
+  char digits[2] = {};
+};
+ListedMonth listedMonth;
 
 void TakeListedMonth() {
-  listedMonthLength = CurrentMonth.Length();
+  listedMonth.length = CurrentMonth.Length();
   for (std::size_t i = 0; i < 2; ++i) {
-    listedMonth[i] = i < listedMonthLength ? CurrentMonth[i] : '\0';
+    listedMonth.digits[i] = i < listedMonth.length ? CurrentMonth[i] : '\0';
   }
 }
 
-bool IsListed(const char* record) {
+// `month` is a copy of listedMonth that the caller holds in registers for a
+// whole block: this runs for every record.
+bool IsListed(const char* record, const ListedMonth& month) {
   const char* born = record + kBirthDateOffset;
-  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(born[0]), 2);
-  return length == listedMonthLength && (length < 1 || born[1] == listedMonth[0]) &&
-         (length < 2 || born[2] == listedMonth[1]);
+  const auto stored = static_cast<unsigned char>(born[0]);
+  if (month.length == 2) {
+    // The month of today's date always has two digits. The outcome is as
+    // good as random, so it is computed without branches.
+    return (stored >= 2) & (born[1] == month.digits[0]) & (born[2] == month.digits[1]);
+  }
+  const std::size_t length = std::min<std::size_t>(stored, 2);
+  return length == month.length && (length < 1 || born[1] == month.digits[0]);
 }
 
 void ListUser(std::string_view userName, std::string_view birthDate) {
@@ -72,10 +86,11 @@ void ListUser(std::string_view userName, std::string_view birthDate) {
 // Lists the users of records [first, last), read on this thread.
 void ListRecords(RecordFile& users, std::uint64_t first, std::uint64_t last) {
   SeekRecord(users, first);
+  const ListedMonth month = listedMonth;
   const char* records = nullptr;
   while (std::size_t count = NextRecords(users, last, records)) {
     for (const char* record = records; count > 0; --count, record += kUserRecordLength) {
-      if (IsListed(record)) {
+      if (IsListed(record, month)) {
         const UserRecord user = DecodeUserRecord(record);
         ListUser(user.UserName, user.BirthDate);
       }
@@ -88,7 +103,6 @@ void ListRecords(RecordFile& users, std::uint64_t first, std::uint64_t last) {
 // the second half, each as a length byte and the characters, up to a bound;
 // they are listed after the first half, and whatever was not reached after
 // them, so the bulletins come out in the order of the file all the same.
-constexpr std::uint64_t kSplitRecords = 8 * (RecordFile::kBufferBytes / kUserRecordLength);
 std::string heldUsers;
 // A name as long as its room and a shown date of at most 5 characters, each
 // after its length byte.
@@ -100,9 +114,10 @@ void HoldField(std::string_view field) {
 }
 
 std::size_t HoldListedUsers(const char* records, std::size_t count) {
+  const ListedMonth month = listedMonth;
   for (std::size_t taken = 0; taken < count; ++taken) {
     const char* record = records + taken * kUserRecordLength;
-    if (!IsListed(record)) continue;
+    if (!IsListed(record, month)) continue;
     if (heldUsers.size() >= HeldUserBytes) return taken;
     const UserRecord user = DecodeUserRecord(record);
     HoldField(user.UserName);
@@ -127,7 +142,7 @@ void ScanUsers() {
   OpenRecordFile(users, path, kUserRecordLength);
   TakeListedMonth();
   const std::uint64_t count = RecordCount(users);
-  if (count < kSplitRecords || !kRecordScanThreads) {
+  if (count < SplitUserCount || !kRecordScanThreads) {
     ListRecords(users, 0, count);
     return;
   }

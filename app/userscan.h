@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "support/short_string.h"
@@ -19,9 +20,11 @@ struct UserRecord {
 // The current month with a leading zero ("03"), taken once per run.
 extern ShortString<2> CurrentMonth;
 
-// A big board is read in two halves at once. While the first is listed, the
-// users found listed in the second are held in memory, up to about this many
-// bytes; the rest of the second half is read again after them.
+// A board of at least SplitUserCount records is read in two halves at once.
+// While the first is listed, the users found listed in the second are held in
+// memory, up to about HeldUserBytes bytes; the rest of the second half is read
+// again after them.
+extern std::uint64_t SplitUserCount;
 extern std::size_t HeldUserBytes;
 
 // CurrentMonth := the first two characters of today's date.

@@ -75,10 +75,14 @@ TEST(ScanUsers, ReadsEveryRecordOfALargeFile) {
 }
 
 TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
-  // A board this big is read in two halves at once; whatever the second half
-  // holds, and however little of it may be held, the bulletin lists the users
-  // in the order of the file, with the same page markers.
+  // A board this big is read in two halves at once (here, with the bound
+  // lowered to it); whatever the second half holds, and however little of it
+  // may be held, the bulletin lists the users in the order of the file, with
+  // the same page markers.
   constexpr int kUsers = 12000;
+  const std::uint64_t splitUserCount = SplitUserCount;
+  const std::size_t heldUserBytes = HeldUserBytes;
+  SplitUserCount = kUsers;
   const struct {
     const char* what;
     int every;         // every how many users is listed
@@ -113,7 +117,8 @@ TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
     EXPECT_EQ(CountLines(plain, "Was born on"), listed) << c.what;
     EXPECT_NE(plain.find("\r\n" + expected), std::string::npos) << c.what;
   }
-  HeldUserBytes = 2 << 20;
+  SplitUserCount = splitUserCount;
+  HeldUserBytes = heldUserBytes;
 }
 
 TEST(ScanUsers, MatchesTheMonthExactly) {

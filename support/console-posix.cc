@@ -117,15 +117,18 @@ void OnTerminate(int signalNumber) {
 }
 
 // Catches a signal, unless it was ignored when the run began (nohup, a batch
-// system): then it stays ignored.
+// system): then it stays ignored. Called with every signal blocked, so that
+// one that comes meanwhile waits for its handler, or goes once it is ignored
+// again. One call per signal: this runs on every start.
 void InstallHandler(int signalNumber, void (*handler)(int)) {
-  struct sigaction previous {};
-  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns to see the break
-  sigaction(signalNumber, &action, nullptr);
+  struct sigaction previous {};
+  if (sigaction(signalNumber, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    sigaction(signalNumber, &previous, nullptr);
+  }
 }
 
 // A scheduler may start the run with standard input, output or error closed;
@@ -190,6 +193,9 @@ void StartConsole() {
   consoleIsTerminal = isatty(kConsole);
   stdoutIsTerminal = isatty(STDOUT_FILENO);
   keyboardIsTerminal = isatty(kKeyboard) && tcgetattr(kKeyboard, &savedTerminal) == 0;
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   InstallHandler(SIGINT, OnBreak);
   // Every signal whose default action ends the process, but those raised by
   // a fault in the program itself.
@@ -215,6 +221,7 @@ void StartConsole() {
     InstallHandler(realTime, OnTerminate);
   }
   for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) InstallHandler(stop, OnStop);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   // A full pipe or a file-size limit must come back as a failed write.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

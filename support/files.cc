@@ -4,6 +4,7 @@
 #include "support/files.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -104,6 +105,11 @@ void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
 }
 
 void WriteText(TextFile& file, std::string_view bytes, CallSite site) {
+  if (bytes.size() <= file.buffer.size() - file.used) {  // the usual case: it fits
+    std::memcpy(file.buffer.data() + file.used, bytes.data(), bytes.size());
+    file.used += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
     if (file.used == file.buffer.size()) FlushText(file, site);
     std::size_t n = std::min(bytes.size(), file.buffer.size() - file.used);
@@ -111,6 +117,12 @@ void WriteText(TextFile& file, std::string_view bytes, CallSite site) {
     file.used += n;
     bytes.remove_prefix(n);
   }
+}
+
+char* TextRoom(TextFile& file, std::size_t bytes, CallSite site) {
+  assert(bytes <= file.buffer.size());
+  if (bytes > file.buffer.size() - file.used) FlushText(file, site);
+  return file.buffer.data() + file.used;
 }
 
 void WriteLine(TextFile& file, std::string_view bytes, CallSite site) {

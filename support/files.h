@@ -27,7 +27,7 @@ inline constexpr bool kRecordScanThreads = false;
 #include <atomic>
 #include <thread>
 inline constexpr std::size_t kTextBufferBytes = 1 << 16;
-inline constexpr std::size_t kRecordBufferBytes = 1 << 18;
+inline constexpr std::size_t kRecordBufferBytes = 1 << 17;
 // StartRecordScan can start a thread (it may still fail for want of one).
 inline constexpr bool kRecordScanThreads = true;
 #endif
@@ -56,6 +56,13 @@ void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site = Ca
 void WriteText(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
 // Writes bytes and CR LF.
 void WriteLine(TextFile& file, std::string_view bytes, CallSite site = CallSite::Here());
+// For a caller that puts text together in place: room for up to `bytes`
+// (at most kTextBufferBytes) after what was written, where the caller puts
+// them, then counts those it put there with TextWritten.
+char* TextRoom(TextFile& file, std::size_t bytes, CallSite site = CallSite::Here());
+inline void TextWritten(TextFile& file, std::size_t bytes) {
+  file.used += bytes;
+}
 // Writes out the buffer and starts the disk on it; the file stays out of
 // sight, held open until it is committed.
 void CloseTextFile(TextFile& file, CallSite site = CallSite::Here());

@@ -21,10 +21,11 @@ ShortString<> LeftPart(const ShortString<>& s, int n) {
 }
 
 ShortString<> RightAlign(const ShortString<>& s, std::uint8_t width, char fill) {
-  if (s.Length() > width) return ShortString<>(s.View().substr(0, width));
+  // One result on every path, so that it is built in the caller's place: this
+  // runs for every listed user, and a copy moves all 256 bytes.
   ShortString<> result;
-  result.Append(width - s.Length(), fill);
-  result.Append(s.View());
+  if (s.Length() < width) result.Append(width - s.Length(), fill);
+  result.Append(s.View().substr(0, width));
   return result;
 }
 

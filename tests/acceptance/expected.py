@@ -1,6 +1,8 @@
 """What the program must write, built here from its documented texts and
 independently of the program's own tables."""
 
+import os
+
 # The start-up banner as the picture's drawer wrote it: CP437 characters
 # shown as Unicode, ESC as \x1b. Encoded to CP437 bytes below.
 BANNER_TEXT = [
@@ -89,3 +91,19 @@ def bulletins(entries):
     clr.append(b" " + CRLF + b"\x1b[0m\x1b[255D" + CRLF + PAGE_MARKER + CRLF)
     bbs.append(b" " + CRLF + PAGE_MARKER + CRLF)
     return b"".join(clr), b"".join(bbs)
+
+
+# A board at least this big is read in two halves at once.
+SPLIT_USERS = 750000
+
+
+def write_sparse_users(path, count, records):
+    """A user file of `count` records, all empty (a hole in the file, so that a
+    board big enough to be read in two halves costs the disk nothing) but for
+    `records`, a list of (index, 315-byte record) in ascending order."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        for index, record in records:
+            f.seek(index * 315)
+            f.write(record)
+        f.truncate(count * 315)

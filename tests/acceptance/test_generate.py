@@ -8,7 +8,7 @@ import signal
 import subprocess
 import unittest
 
-from expected import bulletins
+from expected import SPLIT_USERS, bulletins, write_sparse_users
 from harness import CommitsHeld, TempDirTest, colour_at, command, render, text_at
 
 CONFIG = b"display\\bullet2\r\nTest Board\r\nC:WORK\r\n"
@@ -88,16 +88,19 @@ class GoldenBulletins(Board):
         self.assert_bulletins([(b"Jan", b"01/12")])
 
     def test_a_big_board_in_file_order(self):
-        # Big enough to be read in two halves at once; the listed users of both
-        # halves, control bytes and all, come out in the order of the file.
+        # Big enough to be read in two halves at once; the listed users at its
+        # start, around its middle and at its end, control bytes and all, come
+        # out in the order of the file.
+        count = SPLIT_USERS + 50000
         records, entries = [], []
-        for i in range(30000):
+        for i in (*range(3000), *range(count // 2 - 3000, count // 2 + 3000),
+                  *range(count - 3000, count)):
             name = b"User %d" % i if i % 1000 else b"Evil\x1b[2J %d" % i
             date = b"03/%02d/70" % (i % 28 + 1) if i % 5 == 0 else b"04/01/70"
-            records.append(user(name, date))
+            records.append((i, user(name, date)))
             if i % 5 == 0:
                 entries.append((name.replace(b"\x1b", b"?"), date[:5]))
-        self.users(b"".join(records))
+        write_sparse_users(self.path("WORK/SFUSERS.DAT"), count, records)
         self.assertEqual(self.generate().returncode, 0)
         self.assert_bulletins(entries)
 

@@ -13,7 +13,7 @@ import termios
 import time
 import unittest
 
-from expected import bulletins
+from expected import SPLIT_USERS, bulletins, write_sparse_users
 from harness import MORVANE, CommitsHeld, TempDirTest, Terminal, command
 from test_generate import Board, user
 
@@ -578,8 +578,11 @@ class Outputs(YesterdaysBoard):
     def test_a_big_board_without_a_second_thread(self):
         # The board's account may start no second process or thread.
         import resource
-        self.users(b"".join(user(b"User %d" % i, b"03/01/70" if i % 7 == 0 else b"04/01/70")
-                            for i in range(8000)))
+        # Big enough to be read in two halves, were there a second thread.
+        count = SPLIT_USERS + 50000
+        listed = [*range(0, 8000, 7), *range(count - 8000, count, 7)]
+        write_sparse_users(self.path("WORK/SFUSERS.DAT"), count,
+                           [(i, user(b"User %d" % i, b"03/01/70")) for i in listed])
 
         def nobody_with_one_process():
             as_nobody()
@@ -593,7 +596,7 @@ class Outputs(YesterdaysBoard):
         os.chmod(self.dir, 0o755)
         result = self.run_morvane(preexec=nobody_with_one_process, program=_shared["program"])
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assert_bulletins([(b"User %d" % i, b"03/01") for i in range(0, 8000, 7)])
+        self.assert_bulletins([(b"User %d" % i, b"03/01") for i in listed])
 
 
 if __name__ == "__main__":

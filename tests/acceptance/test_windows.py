@@ -11,7 +11,7 @@ import tempfile
 import unittest
 import zipfile
 
-from expected import BANNER, CRLF, bulletins
+from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
 
 EXE = os.environ["MORVANE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
@@ -75,21 +75,19 @@ class WindowsBoard(unittest.TestCase):
                          [".keep", "bullet2.bbs", "bullet2.clr"])
 
     def test_a_big_board_read_in_two_halves_at_once(self):
+        # Mostly empty records, with users at its start, around its middle and
+        # at its end: every user born in the month comes out, in file order.
         month = datetime.date.today().month
+        count = SPLIT_USERS + 50000
         records = []
-        for i in range(20000):
-            name = b"User %d" % i
+        for i in (*range(5000), *range(count // 2 - 5000, count // 2 + 5000),
+                  *range(count - 5000, count)):
             date = b"%02d/%02d/70" % (month if i % 7 == 0 else month % 12 + 1, i % 28 + 1)
-            record = bytearray(b"#" * 315)
-            record[0:1 + len(name)] = bytes([len(name)]) + name
-            record[105:106 + len(date)] = bytes([len(date)]) + date
-            records.append(bytes(record))
-        user_file = b"".join(records)
-        with open(self.path("WORK", "SFUSERS.DAT"), "wb") as f:
-            f.write(user_file)
+            records.append((i, user_record(b"User %d" % i, date)))
+        write_sparse_users(self.path("WORK", "SFUSERS.DAT"), count, records)
         result, month = self.run_exe()
         self.assertEqual(result.returncode, 0, result.stderr)
-        clr, bbs = bulletins(month_entries(user_file, month))
+        clr, bbs = bulletins(month_entries(b"".join(record for _, record in records), month))
         self.assertEqual(self.read("bullet2.clr"), clr)
         self.assertEqual(self.read("bullet2.bbs"), bbs)
 
