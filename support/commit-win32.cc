@@ -95,47 +95,6 @@ bool Replace(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// Puts the closed, unmarked files in their targets' places, all or none.
-host::Status RenameTogether(std::span<TextFile* const> files) {
-  auto discardAll = [&] {
-    for (TextFile* file : files) DeleteFileW(WideFromUtf8(file->tempPath).c_str());
-  };
-  std::string backups[kMaxPending];
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const TextFile& file = *files[i];
-    const bool exists =
-        GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (exists && i + 1 < files.size()) {
-      backups[i] = NewTemporaryName(file.hostPath);
-      if (!CreateHardLinkW(WideFromUtf8(backups[i]).c_str(), WideFromUtf8(file.hostPath).c_str(),
-                           nullptr) &&
-          !MoveFileExW(WideFromUtf8(file.hostPath).c_str(), WideFromUtf8(backups[i]).c_str(), 0)) {
-        host::Status status = Error(GetLastError());
-        discardAll();
-        return status;
-      }
-    }
-    if (!Replace(file.tempPath, file.hostPath)) {
-      host::Status status = Error(GetLastError());
-      if (!backups[i].empty()) Replace(backups[i], file.hostPath);
-      for (std::size_t j = i; j-- > 0;) {
-        if (backups[j].empty()) {
-          DeleteFileW(WideFromUtf8(files[j]->hostPath).c_str());
-        } else {
-          Replace(backups[j], files[j]->hostPath);
-        }
-      }
-      discardAll();
-      return status;
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!backups[i].empty()) DeleteFileW(WideFromUtf8(backups[i]).c_str());
-    files[i]->tempPath.clear();
-  }
-  return {};
-}
-
 }  // namespace
 
 namespace host {
@@ -156,35 +115,76 @@ Status LockTargetDirectories(std::span<TextFile* const> files) {
   if (files.empty() || commitLock != INVALID_HANDLE_VALUE) return {};
   Status status;
   commitLock = TakeCommitLock(files[0]->hostPath, status);
-  return commitLock == INVALID_HANDLE_VALUE ? status : Status{};
+  if (commitLock == INVALID_HANDLE_VALUE) return status;
+  // Inside the lock, while this run's own files are still held open.
+  for (TextFile* file : files) SweepLeftovers(file->hostPath);
+  return {};
 }
 
-Status ReplaceTogether(std::span<TextFile* const> files) {
-  if (files.empty()) return {};
-  if (files.size() > kMaxPending) return {4, "too many files at once"};
-  Status status;
-  // Taken by LockTargetDirectories; let go, and with it the turn, at the end.
-  const HANDLE lock = commitLock;
-  commitLock = INVALID_HANDLE_VALUE;
-  for (TextFile* file : files) SweepLeftovers(file->hostPath);
-  // Each file keeps its name once unmarked; closed, it can take its target's place.
-  for (TextFile* file : files) {
-    HANDLE handle = HandleOf(file->handle);
-    if (!MarkForDeletion(handle, false)) {
-      status = Error(GetLastError());
-      for (TextFile* closed : files) {
-        if (closed->handle == kNoFile) DeleteFileW(WideFromUtf8(closed->tempPath).c_str());
-      }
-      if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
-      return status;
-    }
-    ForgetPending(handle);
-    CloseHandle(handle);
-    file->handle = kNoFile;
+Status ReadyUncommitted(TextFile& file) {
+  // Unmarked, the file keeps its name once closed; closed, it can take its
+  // target's place.
+  HANDLE handle = HandleOf(file.handle);
+  if (!MarkForDeletion(handle, false)) return Error(GetLastError());
+  ForgetPending(handle);
+  CloseHandle(handle);
+  file.handle = kNoFile;
+  return {};
+}
+
+Status KeepOldFile(const TextFile& file, KeptFile& kept) {
+  if (GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return {};  // nothing to keep
   }
-  status = RenameTogether(files);
-  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
-  return status;
+  const std::string name = NewTemporaryName(file.hostPath);
+  // A second name where the file system has hard links; elsewhere the old
+  // file moves aside, and the new one takes a free name.
+  if (!CreateHardLinkW(WideFromUtf8(name).c_str(), WideFromUtf8(file.hostPath).c_str(), nullptr) &&
+      !MoveFileExW(WideFromUtf8(file.hostPath).c_str(), WideFromUtf8(name).c_str(), 0)) {
+    return Error(GetLastError());
+  }
+  kept.name = name;
+  return {};
+}
+
+Status PutInPlace(TextFile& file, KeptFile& kept) {
+  if (!Replace(file.tempPath, file.hostPath)) {
+    Status status = Error(GetLastError());
+    if (!kept.name.empty()) Replace(kept.name, file.hostPath);
+    kept = {};
+    return status;
+  }
+  file.tempPath.clear();
+  return {};
+}
+
+bool PutBack(const TextFile& file, KeptFile& kept) {
+  const bool done = kept.name.empty() ? DeleteFileW(WideFromUtf8(file.hostPath).c_str()) != 0
+                                      : Replace(kept.name, file.hostPath);
+  if (done) kept = {};
+  return done;
+}
+
+void DropKept(const TextFile& /*file*/, KeptFile& kept) {
+  if (!kept.name.empty()) DeleteFileW(WideFromUtf8(kept.name).c_str());
+  kept = {};
+}
+
+void DiscardUncommittedFile(TextFile& file) {
+  if (file.handle != kNoFile) {
+    // Still marked: closing it removes it.
+    ForgetPending(HandleOf(file.handle));
+    CloseHandle(HandleOf(file.handle));
+    file.handle = kNoFile;
+  } else if (!file.tempPath.empty()) {
+    DeleteFileW(WideFromUtf8(file.tempPath).c_str());
+  }
+  file.tempPath.clear();
+}
+
+void EndCommit(std::span<TextFile* const> /*files*/) {
+  if (commitLock != INVALID_HANDLE_VALUE) CloseHandle(commitLock);
+  commitLock = INVALID_HANDLE_VALUE;
 }
 
 }  // namespace host

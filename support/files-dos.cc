@@ -30,14 +30,13 @@ constexpr std::uint16_t kReadOnly = 0x01;
 constexpr std::uint16_t kDirectory = 0x10;
 
 // Files written but not yet in place: removed when the run ends early.
-constexpr std::size_t kMaxPending = 4;
 struct Pending {
   bool used = false;
   bool open = false;
   std::uint16_t handle = 0;
   char name[kMostPath + 1] = {};
 };
-Pending pending[kMaxPending];
+Pending pending[host::kMostFilesAtOnce];
 
 // Records are read in order: a read that starts where the last one ended
 // needs no seek, which saves a DOS call a block.
@@ -216,20 +215,25 @@ void CloseFile(FileHandle handle) {
   dos::Close(static_cast<std::uint16_t>(handle));
 }
 
-Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
-  const std::string& target = file.hostPath;
-  if (IsDerived(target))
+Status InspectTarget(TextFile& file, TargetFacts& target) {
+  const std::string& path = file.hostPath;
+  if (IsDerived(path))
     return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
-  const std::string temporary = Derived(target, kNewMark);
-  if (temporary.size() > kMostPath) return {3, "the path is too long"};
-  SweepUncommitted(target);
+  if (Derived(path, kNewMark).size() > kMostPath) return {3, "the path is too long"};
+  SweepUncommitted(path);
   std::uint16_t attributes;
-  if (Exists(target, attributes)) {
-    if (attributes & kDirectory) return {5, "it is a directory"};
-    // Checked here: DOSBox lets a read-only file be opened for writing.
-    if (attributes & kReadOnly) return {5, "the file is read-only"};
+  target.exists = Exists(path, attributes);
+  if (target.exists) {
+    target.directory = (attributes & kDirectory) != 0;
+    // DOSBox lets a read-only file be opened for writing: the attribute is
+    // what counts.
+    target.readOnly = (attributes & kReadOnly) != 0;
   }
-  if (Status status = RefuseDevice(target); status.Failed()) return status;
+  return target.directory ? Status{} : RefuseDevice(path);
+}
+
+Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
+  const std::string temporary = Derived(file.hostPath, kNewMark);
   Pending* slot = nullptr;
   for (Pending& candidate : pending) {
     if (!candidate.used) {
@@ -252,56 +256,64 @@ Status LockTargetDirectories(std::span<TextFile* const>) {
   return {};
 }
 
-Status ReplaceTogether(std::span<TextFile* const> files) {
-  if (files.size() > kMaxPending) return {4, "too many files at once"};
-  Status closed;
-  for (TextFile* file : files) {
-    const auto handle = static_cast<std::uint16_t>(file->handle);
-    MarkClosed(handle);
-    file->handle = kNoFile;
-    if (dos::Error error = dos::Close(handle); error != 0 && !closed.Failed()) {
-      closed = {101, "cannot close: DOS error " + std::to_string(error)};
-    }
-  }
-  if (closed.Failed()) return closed;  // the run ends, and the new files go with it
-  bool hadOld[kMaxPending] = {};
-  // All or nothing: the files before `failed` get their old ones back, and
-  // the new files not yet in place go.
-  auto undo = [&](std::size_t failed) {
-    for (std::size_t j = failed; j-- > 0;) {
-      dos::Delete(files[j]->hostPath.c_str());
-      if (hadOld[j]) {
-        dos::Rename(Derived(files[j]->hostPath, kBackupMark).c_str(), files[j]->hostPath.c_str());
-      }
-    }
-    for (std::size_t j = failed; j < files.size(); ++j) dos::Delete(files[j]->tempPath.c_str());
-  };
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string& target = files[i]->hostPath;
-    const std::string backup = Derived(target, kBackupMark);
-    hadOld[i] = Exists(target);
-    if (hadOld[i]) {
-      dos::Delete(backup.c_str());  // a stale one: the sweep keeps only a lone backup
-      if (dos::Error error = dos::Rename(target.c_str(), backup.c_str())) {
-        hadOld[i] = false;
-        undo(i);
-        return Error(error);
-      }
-    }
-    if (dos::Error error = dos::Rename(files[i]->tempPath.c_str(), target.c_str())) {
-      if (hadOld[i]) dos::Rename(backup.c_str(), target.c_str());
-      hadOld[i] = false;
-      undo(i);
-      return Error(error);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (hadOld[i]) dos::Delete(Derived(files[i]->hostPath, kBackupMark).c_str());
-    Forget(files[i]->tempPath);
-    files[i]->tempPath.clear();
+Status ReadyUncommitted(TextFile& file) {
+  const auto handle = static_cast<std::uint16_t>(file.handle);
+  MarkClosed(handle);
+  file.handle = kNoFile;
+  if (dos::Error error = dos::Close(handle)) {
+    return {101, "cannot close: DOS error " + std::to_string(error)};
   }
   return {};
 }
+
+Status KeepOldFile(const TextFile& file, KeptFile& kept) {
+  const std::string& target = file.hostPath;
+  if (!Exists(target)) return {};
+  const std::string backup = Derived(target, kBackupMark);
+  dos::Delete(backup.c_str());  // a stale one: the sweep keeps only a lone backup
+  if (dos::Error error = dos::Rename(target.c_str(), backup.c_str())) return Error(error);
+  kept.name = backup;
+  return {};
+}
+
+Status PutInPlace(TextFile& file, KeptFile& kept) {
+  if (dos::Error error = dos::Rename(file.tempPath.c_str(), file.hostPath.c_str())) {
+    if (!kept.name.empty()) dos::Rename(kept.name.c_str(), file.hostPath.c_str());
+    kept = {};
+    return Error(error);
+  }
+  Forget(file.tempPath);
+  file.tempPath.clear();
+  return {};
+}
+
+bool PutBack(const TextFile& file, KeptFile& kept) {
+  const dos::Error removed = dos::Delete(file.hostPath.c_str());
+  if (kept.name.empty()) return removed == 0;
+  // The new file must go first: DOS renames only to a free name.
+  if (dos::Rename(kept.name.c_str(), file.hostPath.c_str()) != 0) return false;
+  kept = {};
+  return true;
+}
+
+void DropKept(const TextFile& /*file*/, KeptFile& kept) {
+  if (!kept.name.empty()) dos::Delete(kept.name.c_str());
+  kept = {};
+}
+
+void DiscardUncommittedFile(TextFile& file) {
+  if (file.handle != kNoFile) dos::Close(static_cast<std::uint16_t>(file.handle));
+  file.handle = kNoFile;
+  if (!file.tempPath.empty()) {
+    dos::Delete(file.tempPath.c_str());
+    Forget(file.tempPath);
+  }
+  file.tempPath.clear();
+}
+
+// DOS has no directory of its own to put on the disk, and no other run to
+// wait for.
+void EndCommit(std::span<TextFile* const>) {}
 
 // No signal can come between the steps.
 void HoldTermination() {}

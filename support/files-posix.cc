@@ -32,14 +32,13 @@ namespace {
 
 // Files written and not yet committed. Fixed storage, so that a signal
 // handler can remove them.
-constexpr int kMaxPending = 4;
 struct PendingFile {
   volatile bool used;
   int descriptor;
   int directory;
   char name[NAME_MAX + 1];  // its temporary name; empty while it has none
 };
-PendingFile pending[kMaxPending];
+PendingFile pending[host::kMostFilesAtOnce];
 
 PendingFile* FindPending(int descriptor) {
   for (auto& slot : pending) {
@@ -51,7 +50,7 @@ PendingFile* FindPending(int descriptor) {
 // False when every slot is taken: the file could not be removed on a signal.
 bool RememberPending(int descriptor, int directory, const std::string& name) {
   PendingFile* slot = FindPending(descriptor);
-  for (int i = 0; slot == nullptr && i < kMaxPending; ++i) {
+  for (std::size_t i = 0; slot == nullptr && i < host::kMostFilesAtOnce; ++i) {
     if (!pending[i].used) slot = &pending[i];
   }
   if (slot == nullptr || name.size() > NAME_MAX) return false;
@@ -232,37 +231,42 @@ void CloseFile(FileHandle handle) {
   close(static_cast<int>(handle));
 }
 
-Status CreateUncommitted(TextFile& file, std::string& notice) {
+Status InspectTarget(TextFile& file, TargetFacts& target) {
   PathEntry entry;
   if (Status status = ResolvePath(file.hostPath, entry); status.Failed()) return status;
   file.hostPath = entry.hostPath;
-  const int directory = entry.directory;
+  file.directory = entry.ReleaseDirectory();
+  const int directory = static_cast<int>(file.directory);
   struct stat old {};
-  const bool replacing = fstatat(directory, entry.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (replacing) {
-    if (S_ISDIR(old.st_mode)) return {5, "it is a directory"};
-    // Only a regular file is ever replaced: never a device, a pipe or a socket.
-    if (!S_ISREG(old.st_mode)) return {5, "it is not a regular file"};
-    // Owner-write off is a DOS read-only attribute, which binds even root.
-    if ((old.st_mode & S_IWUSR) == 0) return {5, "the file is read-only"};
-    if (faccessat(directory, entry.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-      return {5, "access denied"};
-    }
-  }
+  target.exists = fstatat(directory, entry.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!target.exists) return {};
+  target.directory = S_ISDIR(old.st_mode);
+  target.regular = S_ISREG(old.st_mode);
+  // Owner-write off is a DOS read-only attribute, which binds even root.
+  target.readOnly = (old.st_mode & S_IWUSR) == 0;
+  target.writable =
+      faccessat(directory, entry.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+  return {};
+}
 
-  RemoveStaleTemporaries(directory, entry.name);
+Status CreateUncommitted(TextFile& file, std::string& notice) {
+  const int directory = static_cast<int>(file.directory);
+  const std::string name = EntryName(file);
+  struct stat old {};
+  const bool replacing = fstatat(directory, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  RemoveStaleTemporaries(directory, name);
   int descriptor = -1;
-  if (Status status = OpenUncommitted(directory, entry.name, descriptor, file.tempPath);
+  if (Status status = OpenUncommitted(directory, name, descriptor, file.tempPath);
       status.Failed()) {
     return status;
   }
   if (!RememberPending(descriptor, directory, file.tempPath)) {
     if (!file.tempPath.empty()) unlinkat(directory, file.tempPath.c_str(), 0);
     close(descriptor);
+    file.tempPath.clear();
     return {4, "too many files written at once"};
   }
   file.handle = descriptor;
-  file.directory = entry.ReleaseDirectory();
   if (replacing) {
     TakeOwnerAndMode(descriptor, old, file.hostPath, notice);
   } else if (fchmod(descriptor, DefaultFileMode()) != 0) {
@@ -293,60 +297,65 @@ void ReleaseTermination() {
   sigprocmask(SIG_SETMASK, &heldSignals, nullptr);
 }
 
-Status ReplaceTogether(std::span<TextFile* const> files) {
-  if (files.size() > kMaxPending) return {4, "too many files at once"};
+Status ReadyUncommitted(TextFile& file) {
+  return NameUncommitted(file);
+}
+
+Status KeepOldFile(const TextFile& file, KeptFile& kept) {
+  return BackUp(static_cast<int>(file.directory), EntryName(file), kept);
+}
+
+Status PutInPlace(TextFile& file, KeptFile& kept) {
+  const int directory = static_cast<int>(file.directory);
+  if (renameat(directory, file.tempPath.c_str(), directory, EntryName(file).c_str()) != 0) {
+    Status status = Error(OpenErrorNumber(errno), errno);
+    DropBackup(directory, kept);  // the old file never left its name
+    return status;
+  }
+  ForgetPending(static_cast<int>(file.handle));  // its temporary name is gone
+  file.tempPath.clear();
+  return {};
+}
+
+bool PutBack(const TextFile& file, KeptFile& kept) {
+  const int directory = static_cast<int>(file.directory);
+  const bool done = Restore(directory, EntryName(file), kept);
+  if (kept.handle != kNoFile) close(static_cast<int>(kept.handle));
+  kept.handle = kNoFile;
+  if (done) kept.name.clear();
+  return done;
+}
+
+void DropKept(const TextFile& file, KeptFile& kept) {
+  DropBackup(static_cast<int>(file.directory), kept);  // now yesterday's file
+}
+
+void DiscardUncommittedFile(TextFile& file) {
+  if (file.handle == kNoFile) return;
+  if (!file.tempPath.empty()) {
+    unlinkat(static_cast<int>(file.directory), file.tempPath.c_str(), 0);
+  }
+  ForgetPending(static_cast<int>(file.handle));
+  close(static_cast<int>(file.handle));
+  file.handle = kNoFile;
+  file.tempPath.clear();
+}
+
+void EndCommit(std::span<TextFile* const> files) {
   for (TextFile* file : files) {
-    if (Status status = NameUncommitted(*file); status.Failed()) return status;
+    if (file->handle == kNoFile) continue;
+    ForgetPending(static_cast<int>(file->handle));
+    close(static_cast<int>(file->handle));
+    file->handle = kNoFile;
   }
-  Backup backups[kMaxPending];
-  // All or nothing: the files before `failed` get their old ones back.
-  auto undoBefore = [&](std::size_t failed, Status& status) {
-    for (std::size_t j = failed; j-- > 0;) {
-      const int directory = static_cast<int>(files[j]->directory);
-      if (!Restore(directory, EntryName(*files[j]), backups[j])) {
-        status.reason += "; yesterday's " + files[j]->hostPath +
-                         " could not be put back and is "
-                         "kept as " +
-                         backups[j].name;
-      }
-    }
-  };
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    TextFile& file = *files[i];
-    const int directory = static_cast<int>(file.directory);
-    const std::string target = EntryName(file);
-    // The last file needs no second name: when it fails, its old file is still in place.
-    if (i + 1 < files.size()) {
-      if (Status status = BackUp(directory, target, backups[i]); status.Failed()) {
-        undoBefore(i, status);
-        return status;
-      }
-    }
-    if (renameat(directory, file.tempPath.c_str(), directory, target.c_str()) != 0) {
-      Status status{OpenErrorNumber(errno), std::strerror(errno)};
-      DropBackup(directory, backups[i]);
-      undoBefore(i, status);
-      return status;
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    TextFile& file = *files[i];
-    const int directory = static_cast<int>(file.directory);
-    DropBackup(directory, backups[i]);  // now yesterday's file
-    const int descriptor = static_cast<int>(file.handle);
-    ForgetPending(descriptor);
-    close(descriptor);
-    file.handle = kNoFile;
-    file.tempPath.clear();
-  }
-  // The new names must outlast a power cut as well as the data; the files
-  // themselves are on the disk already.
+  // The new names (or the old ones put back) must outlast a power cut as well
+  // as the data; the files themselves are on the disk already.
   for (int directory : DistinctDirectories(files)) fsync(directory);
   for (TextFile* file : files) {
+    if (file->directory == kNoFile) continue;
     close(static_cast<int>(file->directory));  // and with it the lock
     file->directory = kNoFile;
   }
-  return {};
 }
 
 void DiscardUncommitted() {

@@ -22,7 +22,7 @@
 
 namespace win32files {
 
-HANDLE pending[kMaxPending] = {nullptr, nullptr, nullptr, nullptr};
+HANDLE pending[host::kMostFilesAtOnce] = {};
 
 // The portable host keeps a file as an integer, elsewhere a descriptor; here it
 // holds the HANDLE's value. A handle only goes back to the system and is never
@@ -215,15 +215,18 @@ void CloseFile(FileHandle handle) {
   CloseHandle(HandleOf(handle));
 }
 
-Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
+Status InspectTarget(TextFile& file, TargetFacts& target) {
   if (NamesDevice(file.hostPath)) return {5, kDevice};
-  const std::wstring target = WideFromUtf8(file.hostPath);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {5, "it is a directory"};
-    // Checked here: not every file system (wine's among them) refuses root.
-    if (attributes & FILE_ATTRIBUTE_READONLY) return {5, "the file is read-only"};
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str());
+  target.exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (target.exists) {
+    target.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    target.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   }
+  return {};
+}
+
+Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
   // The target itself is never opened here: a file that anyone holds open
   // cannot be replaced, and another run may be replacing it right now.
   HANDLE* slot = nullptr;

@@ -15,8 +15,7 @@ namespace win32files {
 HANDLE HandleOf(host::FileHandle file);
 
 // Files written and not yet committed, each marked for deletion at its close.
-inline constexpr std::size_t kMaxPending = 4;
-extern HANDLE pending[kMaxPending];
+extern HANDLE pending[host::kMostFilesAtOnce];
 void ForgetPending(HANDLE handle);
 
 // The DOS error number and the system's own words for a Windows error from

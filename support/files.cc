@@ -93,15 +93,41 @@ int NextByte(TextFile& file, const CallSite& site) {
 
 }  // namespace
 
+namespace {
+
+// Only a regular file is ever replaced, and only one that this run may write.
+host::Status RefuseToReplace(const host::TargetFacts& target) {
+  if (!target.exists) return {};
+  if (target.directory) return {5, "it is a directory"};
+  // Never a device, a pipe or a socket.
+  if (!target.regular) return {5, "it is not a regular file"};
+  // Checked here on every host: not every file system refuses a read-only
+  // file to a run with every right (root, wine, DOSBox).
+  if (target.readOnly) return {5, "the file is read-only"};
+  if (!target.writable) return {5, "access denied"};
+  return {};
+}
+
+}  // namespace
+
 void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   CheckBreak();
   file.hostPath = CheckedHostName(dosPath, site, "create");
   file.start = file.used = 0;
   file.atEnd = false;
-  std::string notice;
-  host::Status status = host::CreateUncommitted(file, notice);
-  if (status.Failed()) Fail(status, site, "create", file.hostPath);
-  if (!notice.empty()) ConsoleWriteHostLine(notice);
+  host::TargetFacts target;
+  host::Status status = host::InspectTarget(file, target);
+  if (!status.Failed()) status = RefuseToReplace(target);
+  if (!status.Failed()) {
+    std::string notice;
+    status = host::CreateUncommitted(file, notice);
+    if (!notice.empty()) ConsoleWriteHostLine(notice);
+  }
+  if (status.Failed()) {
+    if (file.directory != host::kNoFile) host::CloseFile(file.directory);
+    file.directory = host::kNoFile;
+    Fail(status, site, "create", file.hostPath);
+  }
 }
 
 void WriteText(TextFile& file, std::string_view bytes, CallSite site) {
@@ -140,7 +166,56 @@ void CommitTextFile(TextFile& file, CallSite site) {
   CommitTextFiles(files, site);
 }
 
+namespace {
+
+// Why rolling back left a target short of its old file.
+std::string PutBackFailure(const TextFile& file, const host::KeptFile& kept) {
+  if (kept.name.empty()) return "; the new " + file.hostPath + " could not be taken away";
+  return "; yesterday's " + file.hostPath + " could not be put back and is kept as " + kept.name;
+}
+
+// Puts the closed and synced files in their targets' places, all of them or
+// none: when one cannot take its place (`failed`), those before it get their
+// old files back and those after it go.
+host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& failed) {
+  host::Status status;
+  host::KeptFile kept[host::kMostFilesAtOnce];
+  for (TextFile* file : files) {
+    status = host::ReadyUncommitted(*file);
+    if (status.Failed()) break;
+  }
+  std::size_t placed = 0;
+  for (; !status.Failed() && placed < files.size(); ++placed) {
+    TextFile& file = *files[placed];
+    // Where a rename replaces, the last file needs no second name for its
+    // old one: if it cannot take its place, the old file is still there.
+    if (!host::kRenameReplaces || placed + 1 < files.size()) {
+      status = host::KeepOldFile(file, kept[placed]);
+      if (status.Failed()) break;
+    }
+    status = host::PutInPlace(file, kept[placed]);
+    if (status.Failed()) break;
+  }
+  if (status.Failed()) {
+    failed = files[std::min(placed, files.size() - 1)];
+    for (std::size_t i = placed; i-- > 0;) {
+      if (!host::PutBack(*files[i], kept[i])) status.reason += PutBackFailure(*files[i], kept[i]);
+    }
+    for (std::size_t i = placed; i < files.size(); ++i) host::DiscardUncommittedFile(*files[i]);
+  } else {
+    for (std::size_t i = 0; i < files.size(); ++i) host::DropKept(*files[i], kept[i]);
+  }
+  host::EndCommit(files);
+  return status;
+}
+
+}  // namespace
+
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
+  if (files.empty()) return;
+  if (files.size() > host::kMostFilesAtOnce) {
+    Fail(4, site, "replace", files[0]->hostPath, "too many files at once");
+  }
   // Each file must be on the disk before it takes the old one's place. They
   // are synced only now, so that the disk writes all of them at once.
   for (TextFile* file : files) {
@@ -157,8 +232,9 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
-  host::Status status = host::ReplaceTogether(files);
-  if (status.Failed()) Fail(status, site, "replace", files[0]->hostPath);
+  const TextFile* failed = files[0];
+  host::Status status = ReplaceTogether(files, failed);
+  if (status.Failed()) Fail(status, site, "replace", failed->hostPath);
   SettleBreak();
   host::ReleaseTermination();
 }

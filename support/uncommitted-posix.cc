@@ -167,14 +167,14 @@ host::Status OpenUncommitted(int directory, const std::string& target, int& desc
   return {};
 }
 
-host::Status BackUp(int directory, const std::string& target, Backup& backup) {
+host::Status BackUp(int directory, const std::string& target, host::KeptFile& backup) {
   const int old = openat(directory, target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (old < 0 && errno == ENOENT) return {};  // nothing to keep
   // Without the lock (a file we may not read) the second name lives only
   // until the commit, and a sweep cannot start before the commit ends, as
   // runs commit one at a time.
   if (old >= 0) LockShared(old);
-  backup.descriptor = old;
+  backup.handle = old;
   for (;;) {
     std::string name = NewTemporaryName(target);
     if (linkat(directory, target.c_str(), directory, name.c_str(), 0) == 0) {
@@ -198,19 +198,19 @@ host::Status BackUp(int directory, const std::string& target, Backup& backup) {
       return status;
     }
     close(old);
-    backup.descriptor = copy;
+    backup.handle = copy;
     backup.name = name;
     return {};
   }
 }
 
-void DropBackup(int directory, Backup& backup) {
+void DropBackup(int directory, host::KeptFile& backup) {
   if (!backup.name.empty()) unlinkat(directory, backup.name.c_str(), 0);
-  if (backup.descriptor >= 0) close(backup.descriptor);
+  if (backup.handle != host::kNoFile) close(static_cast<int>(backup.handle));
   backup = {};
 }
 
-bool Restore(int directory, const std::string& target, const Backup& backup) {
+bool Restore(int directory, const std::string& target, const host::KeptFile& backup) {
   if (backup.name.empty()) return unlinkat(directory, target.c_str(), 0) == 0;
   return renameat(directory, backup.name.c_str(), directory, target.c_str()) == 0;
 }

@@ -24,17 +24,11 @@ void RemoveStaleTemporaries(int directory, const std::string& target);
 host::Status OpenUncommitted(int directory, const std::string& target, int& descriptor,
                              std::string& tempName);
 
-// Yesterday's file, kept under a second name while its replacement goes in.
-struct Backup {
-  std::string name;     // empty when there was no old file
-  int descriptor = -1;  // holds a lock, so that no sweep removes the second name
-};
-
 // Gives the old `target` a second name; the target itself never leaves its
 // place. Where the file system has no hard links, the second name is a copy.
-host::Status BackUp(int directory, const std::string& target, Backup& backup);
+host::Status BackUp(int directory, const std::string& target, host::KeptFile& backup);
 // Undoes BackUp while the old file is still in its place.
-void DropBackup(int directory, Backup& backup);
+void DropBackup(int directory, host::KeptFile& backup);
 // Puts the old file back over its replacement, or removes the new one where
 // there was none; false when that failed (the old file then keeps its second name).
-bool Restore(int directory, const std::string& target, const Backup& backup);
+bool Restore(int directory, const std::string& target, const host::KeptFile& backup);

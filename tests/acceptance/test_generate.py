@@ -164,15 +164,19 @@ class Failures(Board):
                 self.assert_failed_with(self.generate(), 5)
                 os.chmod(self.path("display", name), 0o644)
 
-    def test_break_key_stops_the_run_and_keeps_the_old_bulletins(self):
-        # Another run's commit holds this one back once its new bulletins
-        # are written.
+    def start_held_run(self):
+        """A nightly run that has written its new bulletins and waits to put
+        them in place, held back by another run's commit."""
         held = CommitsHeld(self.path("display"))
         self.addCleanup(held.release)
         process = subprocess.Popen(command([], "1995-03-06"), cwd=self.dir,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         held.wait_for(process.pid)
+        return held, process
+
+    def test_break_key_stops_the_run_and_keeps_the_old_bulletins(self):
+        _, process = self.start_held_run()
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 255)
@@ -180,6 +184,21 @@ class Failures(Board):
         self.assertEqual(self.read("display/bullet2.clr"), b"yesterday's colour screen")
         self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
         self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
+
+    def test_a_pair_is_replaced_whole_or_not_at_all(self):
+        # The plain bulletin's name is taken by a directory while the run
+        # waits to commit: the colour bulletin, already in place by then,
+        # gets yesterday's file back, and the line names the plain one.
+        held, process = self.start_held_run()
+        os.remove(self.path("display/bullet2.bbs"))
+        self.write("display/bullet2.bbs/inside", b"")
+        held.release()
+        _, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 5, stderr)
+        self.assertIn(b"cannot replace display/bullet2.bbs:", stderr)
+        self.assertEqual(self.read("display/bullet2.clr"), b"yesterday's colour screen")
+        self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
+        self.assertEqual(self.listing("display/bullet2.bbs"), ["inside"])
 
     def test_empty_configuration_looks_in_the_root(self):
         # Three empty answers: the bulletins would be ".clr" and ".bbs" here,
