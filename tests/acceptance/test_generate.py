@@ -8,6 +8,7 @@ import signal
 import subprocess
 import unittest
 
+from board_cases import SHARED_RUNS, board_files, expected_board, read_board, write_board
 from expected import SPLIT_USERS, bulletins, write_sparse_users
 from harness import CommitsHeld, TempDirTest, colour_at, command, render, text_at
 
@@ -128,6 +129,19 @@ class GoldenBulletins(Board):
         ])
 
 
+class SharedRuns(TempDirTest):
+
+    def test_the_runs_every_host_shares(self):
+        for case in SHARED_RUNS:
+            with self.subTest(case["name"]):
+                root = os.path.join(self.dir, case["name"])
+                files = board_files(case, month=3)
+                write_board(root, files, case.get("read_only", ()))
+                result = self.run_morvane(cwd=root)
+                self.assertEqual(result.returncode, case["status"], result.stderr)
+                self.assertEqual(read_board(root), expected_board(case, files, month=3))
+
+
 class Failures(Board):
     """Each failure ends with its number, and yesterday's bulletins stay."""
 
@@ -144,18 +158,6 @@ class Failures(Board):
         self.assertEqual(self.read("display/bullet2.clr"), b"yesterday's colour screen")
         self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
         self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
-
-    def test_missing_user_file_is_error_2(self):
-        os.remove(self.path("WORK/SFUSERS.DAT"))
-        self.assert_failed_with(self.generate(), 2)
-
-    def test_missing_work_directory_is_error_3(self):
-        self.write("MORVANE.CFG", b"display\\bullet2\r\nTest Board\r\nC:\\no\\such\\dir\r\n")
-        self.assert_failed_with(self.generate(), 3)
-
-    def test_missing_output_directory_is_error_3(self):
-        self.write("MORVANE.CFG", b"nowhere\\bullet2\r\nTest Board\r\nWORK\r\n")
-        self.assert_failed_with(self.generate(), 3)
 
     def test_read_only_bulletin_is_error_5(self):
         for name in ("bullet2.clr", "bullet2.bbs"):

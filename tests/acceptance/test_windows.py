@@ -11,6 +11,7 @@ import tempfile
 import unittest
 import zipfile
 
+from board_cases import SHARED_RUNS, board_files, expected_board, read_board, write_board
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
 
 EXE = os.environ["MORVANE_EXE"]
@@ -51,9 +52,10 @@ class WindowsBoard(unittest.TestCase):
     def path(self, *names):
         return os.path.join(self.dir, *names)
 
-    def run_exe(self):
+    def run_exe(self, cwd=None):
         month = datetime.date.today().month
-        result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, capture_output=True, timeout=120,
+        result = subprocess.run([WINE_RUN, EXE], cwd=cwd or self.dir, capture_output=True,
+                                timeout=120,
                                 stdin=subprocess.DEVNULL)
         # A run across midnight at a month's end would see two months.
         self.assertEqual(datetime.date.today().month, month)
@@ -109,28 +111,19 @@ class WindowsBoard(unittest.TestCase):
             with open(os.path.join(linux_board, "display", name), "rb") as f:
                 self.assertEqual(self.read(name), f.read(), name)
 
-    def test_failures_keep_yesterdays_bulletins(self):
-        for name in ("bullet2.clr", "bullet2.bbs"):
-            with open(self.path("display", name), "wb") as f:
-                f.write(b"yesterday")
-        cases = [
-            ("missing user file", 2, lambda: os.remove(self.path("WORK", "SFUSERS.DAT"))),
-            ("missing work directory", 3, lambda: shutil.rmtree(self.path("WORK"))),
-            ("read-only bulletin", 5, lambda: os.chmod(self.path("display", "bullet2.bbs"), 0o444)),
-        ]
-        for case, number, spoil in cases:
-            with self.subTest(case=case):
-                shutil.copytree(BOARD, self.dir, dirs_exist_ok=True)
-                os.chmod(self.path("display", "bullet2.bbs"), 0o644)
-                spoil()
-                result, _ = self.run_exe()
-                self.assertEqual(result.returncode, number, result.stderr)
-                self.assertRegex(result.stdout,
-                                 rb"\r\nRuntime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$" % number)
-                self.assertEqual(self.read("bullet2.clr"), b"yesterday")
-                self.assertEqual(self.read("bullet2.bbs"), b"yesterday")
-                self.assertEqual(sorted(os.listdir(self.path("display"))),
-                                 [".keep", "bullet2.bbs", "bullet2.clr"])
+    def test_the_runs_every_host_shares(self):
+        for case in SHARED_RUNS:
+            with self.subTest(case["name"]):
+                root = os.path.join(self.dir, case["name"])
+                month = datetime.date.today().month
+                files = board_files(case, month)
+                write_board(root, files, case.get("read_only", ()))
+                result, month = self.run_exe(cwd=root)
+                self.assertEqual(result.returncode, case["status"], result.stderr)
+                if case["status"]:
+                    self.assertRegex(result.stdout, rb"\r\nRuntime error %03d at "
+                                     rb"[0-9A-F]{4}:[0-9A-F]{4}\.\r\n$" % case["status"])
+                self.assertEqual(read_board(root), expected_board(case, files, month))
 
     def test_a_device_is_refused_and_yesterdays_bulletins_stay(self):
         cases = [

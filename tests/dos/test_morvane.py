@@ -17,12 +17,13 @@ import zipfile
 import dosbox
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "acceptance"))
+from board_cases import BIG_USER_FILE, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
+from board_cases import user_file as board_user_file  # noqa: E402
 from expected import BANNER, CRLF, bulletins  # noqa: E402
 
 MORVANE = os.environ["MORVANE"]
 BOARD = pathlib.Path(__file__).resolve().parent.parent.parent / "examples" / "board"
 DATE = "1995-03-06 12:00:00"
-YESTERDAY = {"DISPLAY/BULLET2.CLR": b"yesterday's colour", "DISPLAY/BULLET2.BBS": b"yesterday's"}
 
 
 def example_board():
@@ -33,26 +34,11 @@ def example_board():
 
 def user_file(count, listed_every=7):
     """`count` records; every `listed_every`-th user is born in March."""
-    records = []
-    for i in range(count):
-        name = b"User %d" % i
-        date = b"%02d/%02d/70" % (3 if i % listed_every == 0 else 4, i % 28 + 1)
-        record = bytearray(b"#" * 315)
-        record[0:1 + len(name)] = bytes([len(name)]) + name
-        record[105:106 + len(date)] = bytes([len(date)]) + date
-        records.append(bytes(record))
-    return b"".join(records)
+    return board_user_file(count, 3, listed_every)
 
 
 def march_entries(users):
-    """(name, shown date) of the records born in March, in file order."""
-    entries = []
-    for at in range(0, len(users) - 314, 315):
-        record = users[at:at + 315]
-        name, date = record[1:1 + record[0]], record[106:106 + record[105]]
-        if date.startswith(b"03"):
-            entries.append((name, date[:5]))
-    return entries
+    return month_entries(users, 3)
 
 
 def changed(files, changes):
@@ -98,34 +84,38 @@ def cut_user_file(image):
         image[at:at + 2] = pair.to_bytes(2, "little")
 
 
-# Nightly runs: what is changed on the example board, beside yesterday's
-# bulletins (a path mapped to None is removed), the status, and on a failure
-# the words on the screen and what changed on the drive (nothing, unless
-# `after` says so).
-NIGHTLY = [
-    dict(name="example board", status=0),
-    dict(name="more than 32,767 users", status=0, files={"WORK/SFUSERS.DAT": user_file(33000)}),
-    dict(name="missing user file", status=2,
-         files={"WORK/SFUSERS.DAT": None, "WORK/USERS.OLD": b"kept"},
-         words="cannot open WORK\\sfusers.dat: file not found"),
-    dict(name="missing work directory", status=3,
-         files={"MORVANE.CFG": b"display\\bullet2\r\nX\r\nNOWHERE\r\n"},
-         words="cannot open NOWHERE\\sfusers.dat: path not found"),
+# The words on the screen for each run that every host shares.
+SHARED_WORDS = {
+    "missing user file": "cannot open WORK\\sfusers.dat: file not found",
+    "missing work directory": "cannot open NOWHERE\\sfusers.dat: path not found",
+    "missing bulletin directory": "cannot create NOWHERE\\bullet2.clr: path not found",
+    "user file is a directory": "cannot open WORK\\sfusers.dat: it is a directory",
+    "bulletin is a directory": "cannot create display\\bullet2.bbs: it is a directory",
+    "read-only bulletin": "cannot create display\\bullet2.bbs: the file is read-only",
+}
+
+
+def shared_run(case):
+    """A run of the shared table as this suite runs it: read-only files need
+    a FAT image, where DOSBox keeps attributes."""
+    files = {path: user_file(33000) if data == BIG_USER_FILE else data
+             for path, data in case.get("files", {}).items()}
+    return dict(case, files=files, words=SHARED_WORDS.get(case["name"]),
+                floppy=bool(case.get("read_only")))
+
+
+# Nightly runs: the shared table, then those that only DOS shows. Each says
+# what is changed on the example board, beside yesterday's bulletins (a path
+# mapped to None is removed), the status, and on a failure the words on the
+# screen and what changed on the drive (nothing, unless `after` says so).
+NIGHTLY = [shared_run(case) for case in SHARED_RUNS] + [
     # The directory says five records, the disk holds one cluster of them.
     dict(name="user file ends inside a record", status=100, floppy=True,
          files={"WORK/SFUSERS.DAT": user_file(5)}, damage=cut_user_file,
          words="cannot read WORK\\sfusers.dat: the file ends inside a record",
          after={"WORK/SFUSERS.DAT": user_file(5)[:512]}),  # as mtools reads it back
-    dict(name="user file is a directory", status=5,
-         files={"WORK/SFUSERS.DAT": None, "WORK/SFUSERS.DAT/X": b""},
-         words="cannot open WORK\\sfusers.dat: it is a directory"),
     dict(name="bulletin is a device", status=5, files={"MORVANE.CFG": b"NUL\r\nX\r\nWORK\r\n"},
          words="cannot create NUL.clr: it is a device"),
-    dict(name="bulletin is a directory", status=5,
-         files={"DISPLAY/BULLET2.BBS": None, "DISPLAY/BULLET2.BBS/X": b""},
-         words="cannot create display\\bullet2.bbs: it is a directory"),
-    dict(name="read-only bulletin", status=5, floppy=True, read_only=("DISPLAY/BULLET2.BBS",),
-         words="cannot create display\\bullet2.bbs: the file is read-only"),
     dict(name="disk full", status=101, floppy=True, filler=48 * 1024,
          files={"WORK/SFUSERS.DAT": user_file(1500, listed_every=1)},
          words="cannot write display\\bullet2."),
