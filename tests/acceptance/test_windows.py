@@ -11,23 +11,13 @@ import tempfile
 import unittest
 import zipfile
 
-from board_cases import SHARED_RUNS, board_files, expected_board, read_board, write_board
+from board_cases import (SHARED_RUNS, board_files, expected_board, month_entries, read_board,
+                         write_board)
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
 
 EXE = os.environ["MORVANE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
 BOARD = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "board")
-
-
-def month_entries(user_file, month):
-    """(name, shown date) of the records whose birth date starts with the month."""
-    entries = []
-    for at in range(0, len(user_file) - 314, 315):
-        record = user_file[at:at + 315]
-        name, date = record[1:1 + record[0]], record[106:106 + record[105]]
-        if date.startswith(b"%02d" % month):
-            entries.append((name, date[:5]))
-    return entries
 
 
 def user_record(name, date):
