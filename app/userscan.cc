@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/bulletin.h"
@@ -37,8 +38,9 @@ UserRecord DecodeUserRecord(const char* record) {
 ShortString<> PrintableText(std::string_view text) {
   ShortString<> printable;
   printable.AppendEach(text, [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F ? '?' : c;
+    const auto byte = static_cast<unsigned char>(c);
+    // Without a branch, so that a name is done a vector's width at a time.
+    return (byte < 0x20) | (byte == 0x7F) ? '?' : c;
   });
   return printable;
 }
@@ -71,9 +73,9 @@ bool IsListed(const char* record, const ListedMonth& month) {
   const char* born = record + kBirthDateOffset;
   const auto stored = static_cast<unsigned char>(born[0]);
   if (month.length == 2) {
-    // The month of today's date always has two digits. The outcome is as
-    // good as random, so it is computed without branches.
-    return (stored >= 2) & (born[1] == month.digits[0]) & (born[2] == month.digits[1]);
+    // The month of today's date always has two digits: both are compared at
+    // once, as the two bytes they are stored in.
+    return std::memcmp(born + 1, month.digits, 2) == 0 && stored >= 2;
   }
   const std::size_t length = std::min<std::size_t>(stored, 2);
   return length == month.length && (length < 1 || born[1] == month.digits[0]);
