@@ -47,6 +47,25 @@ inline void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t 
                : "memory");
 }
 
+// Copies `count` bytes from `segment`:`offset` to `to` in the data segment,
+// four at a time with the odd ones after; `offset` + `count` stays within
+// the segment.
+inline void CopyFromSegment(std::uint16_t segment, std::uint16_t offset, void* to,
+                            std::uint16_t count) {
+  std::uint32_t from = offset;
+  auto into = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(to));
+  std::uint32_t longs = count / 4u;
+  std::uint32_t rest = count % 4u;
+  asm volatile(
+      "movw %w4, %%fs\n\t"
+      "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+      "movl %3, %%ecx\n\t"
+      "rep movsb %%fs:(%%esi), %%es:(%%edi)"
+      : "+S"(from), "+D"(into), "+c"(longs), "+r"(rest)
+      : "r"(segment)
+      : "memory");
+}
+
 // ---- BIOS video (INT 10h) --------------------------------------------------
 // Some BIOSes change BP in these calls, so it is saved around each one; the
 // other registers they may change are outputs.

@@ -52,6 +52,35 @@ inline Error Read(std::uint16_t handle, void* bytes, std::uint16_t count, std::u
   return carry ? static_cast<Error>(ax) : 0;
 }
 
+// Reads up to `count` bytes from a handle (AH=3Fh) into `segment`:`offset`,
+// outside the data segment; `got` is 0 at the end. DS holds `segment` during
+// the call only.
+inline Error ReadFar(std::uint16_t handle, std::uint16_t segment, std::uint16_t offset,
+                     std::uint16_t count, std::uint16_t& got) {
+  bool carry;
+  std::uint32_t ax = 0x3F00;
+  asm volatile("pushw %%ds\n\tmovw %w5, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "=@ccc"(carry), "+a"(ax)
+               : "b"(handle), "c"(count), "d"(offset), "r"(segment)
+               : "cc", "memory");
+  got = carry ? 0 : static_cast<std::uint16_t>(ax);
+  return carry ? static_cast<Error>(ax) : 0;
+}
+
+// Writes `count` bytes from `segment`:`offset` to a handle (AH=40h), as Write
+// does from the data segment.
+inline Error WriteFar(std::uint16_t handle, std::uint16_t segment, std::uint16_t offset,
+                      std::uint16_t count, std::uint16_t& written) {
+  bool carry;
+  std::uint32_t ax = 0x4000;
+  asm volatile("pushw %%ds\n\tmovw %w5, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "=@ccc"(carry), "+a"(ax)
+               : "b"(handle), "c"(count), "d"(offset), "r"(segment)
+               : "cc", "memory");
+  written = carry ? 0 : static_cast<std::uint16_t>(ax);
+  return carry ? static_cast<Error>(ax) : 0;
+}
+
 // Opens an existing file (AH=3Dh) with one of the open modes.
 inline Error Open(const char* name, std::uint8_t mode, std::uint16_t& handle) {
   bool carry;
@@ -253,6 +282,31 @@ inline void SetBreakChecking(bool on) {
   std::uint32_t ax = 0x3301;
   std::uint32_t dx = on ? 1 : 0;
   asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc", "memory");
+}
+
+// A memory block of `paragraphs` 16-byte units (AH=48h), outside the
+// program's own memory: `segment` receives its segment. On error 8 (not
+// enough memory) `largest` receives the most paragraphs DOS could give.
+inline Error AllocateMemory(std::uint16_t paragraphs, std::uint16_t& segment,
+                            std::uint16_t& largest) {
+  bool carry;
+  std::uint32_t ax = 0x4800;
+  std::uint32_t bx = paragraphs;
+  MORVANE_DOS_CALL(carry, ax, , "+b"(bx) :);
+  segment = carry ? 0 : static_cast<std::uint16_t>(ax);
+  largest = carry ? static_cast<std::uint16_t>(bx) : paragraphs;
+  return carry ? static_cast<Error>(ax) : 0;
+}
+
+// Gives a block from AllocateMemory back to DOS (AH=49h).
+inline Error FreeMemory(std::uint16_t segment) {
+  bool carry;
+  std::uint32_t ax = 0x4900;
+  asm volatile("pushw %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tpopw %%es"
+               : "=@ccc"(carry), "+a"(ax)
+               : "r"(segment)
+               : "cc", "memory");
+  return carry ? static_cast<Error>(ax) : 0;
 }
 
 // Ends the program with an exit status (AH=4Ch), seen as ERRORLEVEL.

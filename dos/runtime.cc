@@ -11,27 +11,39 @@
 
 extern "C" {
 
+// The copies are string instructions: one instruction moves four bytes (a
+// loop takes several for each byte), and DOSBox counts each move as one.
 void* memcpy(void* to, const void* from, std::size_t count) {
-  auto* d = static_cast<unsigned char*>(to);
-  const auto* s = static_cast<const unsigned char*>(from);
-  while (count--) *d++ = *s++;
+  std::uint32_t d = reinterpret_cast<std::uintptr_t>(to);
+  std::uint32_t s = reinterpret_cast<std::uintptr_t>(from);
+  std::uint32_t longs = count / 4;
+  std::uint32_t rest = count % 4;
+  asm volatile(
+      "rep movsl\n\t"
+      "movl %3, %%ecx\n\t"
+      "rep movsb"
+      : "+D"(d), "+S"(s), "+c"(longs), "+r"(rest)
+      :
+      : "memory");
   return to;
 }
 
 void* memmove(void* to, const void* from, std::size_t count) {
   auto* d = static_cast<unsigned char*>(to);
   const auto* s = static_cast<const unsigned char*>(from);
-  if (d <= s) {
-    while (count--) *d++ = *s++;
-  } else {
-    while (count--) d[count] = s[count];
-  }
+  if (d <= s || d >= s + count) return memcpy(to, from, count);
+  // Overlapping with the destination above: from the last byte down.
+  std::uint32_t last = reinterpret_cast<std::uintptr_t>(d + count - 1);
+  std::uint32_t source = reinterpret_cast<std::uintptr_t>(s + count - 1);
+  std::uint32_t n = count;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(last), "+S"(source), "+c"(n) : : "memory");
   return to;
 }
 
 void* memset(void* to, int value, std::size_t count) {
-  auto* d = static_cast<unsigned char*>(to);
-  while (count--) *d++ = static_cast<unsigned char>(value);
+  std::uint32_t d = reinterpret_cast<std::uintptr_t>(to);
+  std::uint32_t n = count;
+  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
   return to;
 }
 

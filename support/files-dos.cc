@@ -16,6 +16,7 @@
 #include <string>
 
 #include "dos/dosapi.h"
+#include "dos/readahead.h"
 #include "support/files.h"
 #include "support/host-files.h"
 
@@ -38,10 +39,10 @@ struct Pending {
 };
 Pending pending[host::kMostFilesAtOnce];
 
-// Records are read in order: a read that starts where the last one ended
-// needs no seek, which saves a DOS call a block.
-std::uint16_t lastRead = 0xFFFF;  // the handle, while its position is known
-long long lastEnd = 0;
+// Reads at an offset (the records) come through a block of their own, far
+// bigger than the data segment has room for: in DOSBox each DOS read costs
+// about 0.6 ms whatever its size, and the records are read in order.
+dos::ReadAhead readAhead;
 
 // The status for a DOS error from opening, creating, renaming or deleting.
 host::Status Error(dos::Error error) {
@@ -157,19 +158,15 @@ Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint
 long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
                    Status& status) {
   const auto file = static_cast<std::uint16_t>(handle);
-  if (offset >= 0) {
-    std::uint32_t at;
-    if (dos::Error error =
-            dos::Seek(file, static_cast<std::int32_t>(offset), dos::kFromStart, at)) {
-      status = {100, "cannot seek: DOS error " + std::to_string(error)};
-      return kFailed;
-    }
-  }
   std::size_t done = 0;
   while (done < count) {
     const auto want = static_cast<std::uint16_t>(std::min<std::size_t>(count - done, 0x8000));
     std::uint16_t got = 0;
-    if (dos::Error error = dos::Read(file, buffer + done, want, got)) {
+    const dos::Error error = offset < 0
+                                 ? dos::Read(file, buffer + done, want, got)
+                                 : readAhead.ReadAt(file, static_cast<std::uint32_t>(offset) + done,
+                                                    buffer + done, want, got);
+    if (error != 0) {
       status = error == 5 ? Status{5, "access denied"}
                           : Status{100, "DOS error " + std::to_string(error)};
       return kFailed;
@@ -177,8 +174,6 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
     done += got;
     if (got < want) break;
   }
-  lastRead = offset >= 0 ? file : 0xFFFF;
-  lastEnd = offset + static_cast<long long>(done);
   return static_cast<long long>(done);
 }
 
@@ -211,7 +206,7 @@ Status SyncFile(FileHandle handle) {
 }
 
 void CloseFile(FileHandle handle) {
-  if (handle == lastRead) lastRead = 0xFFFF;
+  readAhead.Forget(static_cast<std::uint16_t>(handle));
   dos::Close(static_cast<std::uint16_t>(handle));
 }
 
