@@ -182,6 +182,15 @@ inline std::uint16_t TakeKey() {
   return static_cast<std::uint16_t>(ax);
 }
 
+// Stores a key at the end of the BIOS buffer, as if it had been typed
+// (AH=05h, AT BIOS and later): scan code high, character low. False when the
+// buffer is full.
+inline bool StoreKey(std::uint16_t key) {
+  std::uint32_t ax = 0x0500;
+  asm volatile("int $0x16" : "+a"(ax) : "c"(key) : "cc", "memory");
+  return (ax & 0xFF) == 0;
+}
+
 // ---- I/O ports ------------------------------------------------------------
 
 inline void OutByte(std::uint16_t port, std::uint8_t value) {

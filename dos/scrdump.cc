@@ -1,6 +1,7 @@
 // SCRDUMP <file>: writes the 80x25 text screen of page 0 to <file> for the
-// tests, as 4000 bytes of character and attribute, row by row, then two bytes:
-// the cursor's column and row, from 0. Exit status 0, or 1 with a line on
+// tests, as 4000 bytes of character and attribute, row by row, then three
+// bytes: the cursor's column and row, from 0, and the video mode (INT 10h
+// AH=0Fh; 3 is 80x25 colour text). Exit status 0, or 1 with a line on
 // standard error when the file cannot be written.
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::size_t kScreenBytes = dos::kScreenColumns * dos::kScreenRows * 2;
 
-std::array<std::uint8_t, kScreenBytes + 2> dump;
+std::array<std::uint8_t, kScreenBytes + 3> dump;
 
 int Fail(std::string_view message) {
   std::uint16_t written;
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     dump[i] = dos::PeekByte(screen, static_cast<std::uint16_t>(i));
   }
   dos::GetCursor(dump[kScreenBytes], dump[kScreenBytes + 1]);
+  std::uint8_t columns, page;
+  dos::GetVideoMode(dump[kScreenBytes + 2], columns, page);
   std::uint16_t handle, written;
   if (dos::Create(argv[1], 0, handle) != 0) return Fail("SCRDUMP: cannot create the file\r\n");
   const dos::Error error = dos::Write(handle, dump.data(), dump.size(), written);

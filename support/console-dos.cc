@@ -146,6 +146,10 @@ void StartConsole() {
   std::uint8_t character;
   dos::ReadCell(character, attribute);
   startAttribute = attribute;
+  // A break key typed before the run is taken now: asked about the device
+  // (AX=4400h), a console driver may drop a Ctrl-Break waiting at the head of
+  // the buffer, as DOSBox's does.
+  if (TakeBreakKey()) RaiseBreak();
   std::uint16_t info = 0;
   keyboardIsConsole = dos::GetDeviceInfo(dos::kStdIn, info) == 0 && (info & dos::kIsDevice) &&
                       (info & dos::kIsConsoleIn);

@@ -4,18 +4,25 @@ A run happens in a temporary directory: the program, SCRDUMP.EXE and the
 fixture files go on drive C: (a mounted folder) or, for real DOS attributes,
 on drive A: (a 1.44 MB FAT floppy image made with mtools). A generated batch
 file clears the screen, runs the program with standard input and output
-redirected to files, writes the exact exit status through an IF ERRORLEVEL
-ladder, and runs SCRDUMP to copy the text screen and cursor. DOSBox quits when
-the batch file ends, so a run takes as long as it needs; the timeout only
-guards against a program that never ends.
+redirected to files or left on the keyboard and screen, writes the exact exit
+status through an IF ERRORLEVEL ladder, and runs SCRDUMP to copy the text
+screen, cursor and video mode. DOSBox quits when the batch file ends, so a run
+takes as long as it needs; the timeout only guards against a program that
+never ends.
+
+DOSBox cannot be typed into headlessly, so the keys an operator would press
+are stored in the BIOS keyboard buffer by STAGE.EXE just before the program
+starts, or by its resident hook at the first DOS call of a given function
+while the program runs. STAGE also sets the video mode the program finds.
 
 DOSBox takes the DOS date from the host's clock at its start: `date` preloads
 libfaketime to set it. Names that DOS creates on a mounted folder come out in
 upper case, so the files are handed back under upper-case names.
 
-SCRDUMP.EXE is taken from the environment variable SCRDUMP. The harness's own
-files on the drive (RUN.BAT, SCRDUMP.EXE, *.$$$) and the program itself are
-left out of the files handed back.
+SCRDUMP.EXE and STAGE.EXE are taken from the environment variables SCRDUMP
+and STAGE. The harness's own files on the drive (RUN.BAT, SCRDUMP.EXE,
+STAGE.EXE, *.$$$) and the program itself are left out of the files handed
+back.
 """
 
 import dataclasses
@@ -39,7 +46,23 @@ _STDOUT = "STDOUT.$$$"
 _STATUS = "STATUS.$$$"
 _SCREEN = "SCREEN.$$$"
 _SCRDUMP = "SCRDUMP.EXE"
-_HARNESS_FILES = {_BATCH, _STDIN, _STDOUT, _STATUS, _SCREEN, _SCRDUMP}
+_STAGE = "STAGE.EXE"
+_UNSTAGED = "unstaged"  # the status file's words when STAGE refused
+_HARNESS_FILES = {_BATCH, _STDIN, _STDOUT, _STATUS, _SCREEN, _SCRDUMP, _STAGE}
+
+# BIOS keys (scan code high, character low) that are not characters.
+ENTER = 0x1C0D
+BACKSPACE = 0x0E08
+ESCAPE = 0x011B
+CTRL_C = 0x2E03
+CTRL_BREAK = 0x0000
+# The keys of a US keyboard: (first scan code, characters, with Shift).
+_KEY_ROWS = [(0x02, "1234567890-=", "!@#$%^&*()_+"), (0x10, "qwertyuiop[]", "QWERTYUIOP{}"),
+             (0x1E, "asdfghjkl;'`", 'ASDFGHJKL:"~'), (0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"),
+             (0x39, " ", " ")]
+_CONTROL_KEYS = {"\r": ENTER, "\b": BACKSPACE, "\x1b": ESCAPE, "\x03": CTRL_C}
+# The most keys the BIOS buffer holds.
+KEY_BUFFER = 15
 
 _CONFIG = f"""[sdl]
 output=surface
@@ -74,25 +97,41 @@ class DosBoxError(Exception):
     """DOSBox did not run the batch file to its end."""
 
 
+def typed(text):
+    """The BIOS keys for `text` typed on a US keyboard; CR is Enter, BS
+    Backspace, ESC Esc and ETX (\\x03) Ctrl-C."""
+    keys = []
+    for character in text:
+        if character in _CONTROL_KEYS:
+            keys.append(_CONTROL_KEYS[character])
+            continue
+        scan = next(first + row.index(character) for first, plain, shifted in _KEY_ROWS
+                    for row in (plain, shifted) if character in row)
+        keys.append(scan << 8 | ord(character))
+    return keys
+
+
 @dataclasses.dataclass
 class Screen:
-    """The 80x25 text screen: characters (CP437 decoded), attributes, cursor."""
+    """The 80x25 text screen: characters (CP437 decoded), attributes, cursor,
+    and the video mode it was in."""
 
     rows: list  # 25 strings of 80 characters
     attributes: list  # 25 bytes objects of 80 attributes
     cursor: tuple  # (column, row), from 0
+    mode: int  # 3 for 80x25 colour text
 
     @classmethod
     def decode(cls, dump):
         size = SCREEN_COLUMNS * SCREEN_ROWS * 2
-        if len(dump) != size + 2:
-            raise DosBoxError(f"screen dump of {len(dump)} bytes, not {size + 2}")
+        if len(dump) != size + 3:
+            raise DosBoxError(f"screen dump of {len(dump)} bytes, not {size + 3}")
         rows, attributes = [], []
         for row in range(SCREEN_ROWS):
             line = dump[row * SCREEN_COLUMNS * 2:(row + 1) * SCREEN_COLUMNS * 2]
             rows.append(line[0::2].decode("cp437"))
             attributes.append(bytes(line[1::2]))
-        return cls(rows, attributes, (dump[size], dump[size + 1]))
+        return cls(rows, attributes, (dump[size], dump[size + 1]), dump[size + 2])
 
     def cell(self, column, row):
         """(character, attribute) at a cell, from 0."""
@@ -116,8 +155,18 @@ def _faketime_library():
     return found[0]
 
 
-def _batch(drive, program, arguments, stdin, stdout):
-    """The batch file: the run, the status ladder, the screen dump."""
+def _stage_words(keys, key_at_call, video_mode):
+    """STAGE.EXE's command tail ("" for none): the mode, the keys, the hook."""
+    words = [] if video_mode is None else [f"M{video_mode:02X}"]
+    words += [f"K{key:04X}" for key in keys]
+    if key_at_call is not None:
+        function, key = key_at_call
+        words.append(f"A{function:02X}{key:04X}")
+    return " ".join(words)
+
+
+def _batch(drive, program, arguments, stdin, stdout, stage):
+    """The batch file: the stage, the run, the status ladder, the screen dump."""
     command = f"{program} {arguments}".rstrip()
     if program.endswith(".BAT"):
         command = f"call {command}"  # a batch file started without CALL never returns
@@ -126,10 +175,14 @@ def _batch(drive, program, arguments, stdin, stdout):
     if stdout:
         command += f" > {_STDOUT}"
     # A batch file run by the program may change the directory: back to the root.
-    lines = ["@echo off", f"{drive}:", "cd \\", "cls", command, "cd \\"]
+    lines = ["@echo off", f"{drive}:", "cd \\", "cls"]
+    if stage:  # after CLS, which sets the text mode again
+        lines += [f"{_STAGE} {stage}", "if errorlevel 1 goto unstaged"]
+    lines += [command, "cd \\"]
     lines += [f"if errorlevel {n} goto s{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":s{n}", f"echo {n} >{_STATUS}", "goto dump"]
+    lines += [":unstaged", f"echo {_UNSTAGED} >{_STATUS}"]
     lines += [":dump", f"{_SCRDUMP} {_SCREEN}"]
     return "\r\n".join(lines) + "\r\n"
 
@@ -148,10 +201,15 @@ def _mtools(*arguments, env):
 
 
 def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only=(),
-        floppy=False, date=None, damage=None):
+        floppy=False, date=None, damage=None, keys=(), key_at_call=None, video_mode=None):
     """Runs `program` (a host path to a DOS .EXE, or a .BAT) in DOSBox.
 
     stdin: bytes for redirected standard input, or None for the keyboard.
+    keys: BIOS keys (scan code << 8 | character; see `typed`) waiting in the
+        keyboard buffer when the program starts, at most KEY_BUFFER.
+    key_at_call: (DOS function, key): the key is typed at the program's first
+        INT 21h call with that function number in AH.
+    video_mode: the BIOS video mode the program starts in.
     stdout: redirect standard output to a file (else it goes to the screen).
     files: {DOS path with / separators: bytes} put on the drive first.
     read_only: paths among `files` given the read-only attribute; needs floppy.
@@ -162,7 +220,10 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
     """
     if read_only and not floppy:
         raise ValueError("a mounted folder keeps no read-only attribute: use floppy=True")
+    if len(keys) > KEY_BUFFER:
+        raise ValueError(f"the BIOS keyboard buffer holds {KEY_BUFFER} keys, not {len(keys)}")
     scrdump = os.environ["SCRDUMP"]
+    stage = _stage_words(keys, key_at_call, video_mode)
     name = pathlib.Path(program).name.upper()
     with tempfile.TemporaryDirectory(prefix="morvane-dosbox-") as work:
         work = pathlib.Path(work)
@@ -170,13 +231,15 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
         drive.mkdir()
         shutil.copyfile(program, drive / name)
         shutil.copyfile(scrdump, drive / _SCRDUMP)
+        if stage:
+            shutil.copyfile(os.environ["STAGE"], drive / _STAGE)
         for path, contents in (files or {}).items():
             (drive / path).parent.mkdir(parents=True, exist_ok=True)
             (drive / path).write_bytes(contents)
         if stdin is not None:
             (drive / _STDIN).write_bytes(stdin)
         letter = "A" if floppy else "C"
-        (drive / _BATCH).write_bytes(_batch(letter, name, arguments, stdin, stdout).encode())
+        (drive / _BATCH).write_bytes(_batch(letter, name, arguments, stdin, stdout, stage).encode())
         (work / "dosbox.conf").write_text(_CONFIG)
 
         # HOME in the work directory keeps DOSBox's and mtools' own files there.
@@ -221,6 +284,8 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
         found = _collect(drive)
         if _STATUS not in found or _SCREEN not in found:
             raise DosBoxError(f"the batch file did not finish; DOSBox said:\n{log}")
+        if found[_STATUS].split()[0] == _UNSTAGED.encode():
+            raise DosBoxError(f"STAGE.EXE refused {stage!r}")
         return Result(
             status=int(found[_STATUS].split()[0]),
             stdout=found.get(_STDOUT, b""),

@@ -1,8 +1,10 @@
 """MORVANE.EXE in DOSBox: the same bulletins and banner, byte for byte, as the
 other hosts (the golden bytes of tests/acceptance/expected.py), the same exit
 statuses, yesterday's bulletins kept whenever a run fails, set-up from
-redirected answers, and the screen checked cell by cell. The DOS date is
-Monday 1995-03-06, so the users born in March are listed.
+redirected answers and from the keyboard, the break key, a run started in
+another video mode, and the screen checked cell by cell. The DOS date is
+Monday 1995-03-06, so the users born in March are listed. Keys are typed by
+STAGE.EXE through the BIOS keyboard buffer (dosbox.py).
 """
 
 import os
@@ -20,10 +22,16 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "accepta
 from board_cases import BIG_USER_FILE, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
 from board_cases import user_file as board_user_file  # noqa: E402
 from expected import BANNER, CRLF, bulletins  # noqa: E402
+from dosbox import CTRL_BREAK, CTRL_C, typed  # noqa: E402
 
 MORVANE = os.environ["MORVANE"]
 BOARD = pathlib.Path(__file__).resolve().parent.parent.parent / "examples" / "board"
 DATE = "1995-03-06 12:00:00"
+DATE_LINE = "Today is Monday, 3/6/1995"
+BANNER_BYTES = b"".join(piece + CRLF for piece in BANNER)
+# DOS functions (INT 21h AH) at which a key can be typed during a run.
+CREATE = 0x3C
+RENAME = 0x56
 
 
 def example_board():
@@ -39,6 +47,33 @@ def user_file(count, listed_every=7):
 
 def march_entries(users):
     return month_entries(users, 3)
+
+
+def after_success(files):
+    """`files` by upper-case path once a nightly run has written new bulletins."""
+    clr, bbs = bulletins(march_entries(files["WORK/SFUSERS.DAT"]))
+    expected = {path: data for path, data in files.items() if not path.startswith("DISPLAY/")}
+    expected.update({"DISPLAY/.KEEP": b"", "DISPLAY/BULLET2.CLR": clr,
+                     "DISPLAY/BULLET2.BBS": bbs})
+    return expected
+
+
+def yesterdays_board():
+    """The example board with yesterday's bulletins, by upper-case path."""
+    return changed(dict(example_board(), **YESTERDAY), {})
+
+
+def assert_screen(test, screen, rows, mode=3):
+    """Checks the whole screen cell by cell: `rows` from the top, blank
+    below, every cell in the screen's colour (light grey on black), and the
+    cursor at the start of the row after them."""
+    for row in range(dosbox.SCREEN_ROWS):
+        text = rows[row] if row < len(rows) else ""
+        test.assertEqual(screen.rows[row], text.ljust(dosbox.SCREEN_COLUMNS), f"row {row}")
+        test.assertEqual(screen.attributes[row], bytes([0x07]) * dosbox.SCREEN_COLUMNS,
+                         f"row {row}")
+    test.assertEqual(screen.cursor, (0, len(rows)))
+    test.assertEqual(screen.mode, mode)
 
 
 def changed(files, changes):
@@ -134,39 +169,74 @@ NIGHTLY = [shared_run(case) for case in SHARED_RUNS] + [
 ]
 
 
+# The break key during a nightly run: waiting in the keyboard buffer as the run
+# starts, or typed at a DOS call made while it runs. Until the new bulletins
+# start to take the old ones' place it stops the run with ^C and status 255,
+# yesterday's bulletins kept and nothing unfinished left; after that the run
+# finishes, so the board never has half of a new pair.
+NIGHTLY_BREAKS = [
+    dict(name="Ctrl-Break waiting as the run starts", keys=[CTRL_BREAK], status=255,
+         rows=["^C"]),
+    dict(name="Ctrl-C as the first bulletin is created", at_call=(CREATE, CTRL_C),
+         status=255, rows=[DATE_LINE, "^C"]),
+    dict(name="Ctrl-C as yesterday's bulletin is renamed", at_call=(RENAME, CTRL_C), status=0,
+         rows=[DATE_LINE]),
+]
+
+# The video mode a nightly run starts in, and the mode it leaves: graphics
+# and 40 columns become 80x25 colour text; monochrome text is kept, as a
+# monochrome card has no other.
+VIDEO_MODES = [(0x13, 3), (0x12, 3), (0x01, 3), (0x07, 7)]
+
+
 class Nightly(unittest.TestCase):
+    def test_break_key(self):
+        files = yesterdays_board()
+        for case in NIGHTLY_BREAKS:
+            with self.subTest(case["name"]):
+                result = dosbox.run(MORVANE, files=files, date=DATE, keys=case.get("keys", ()),
+                                    key_at_call=case.get("at_call"))
+                self.assertEqual(result.status, case["status"], result.log)
+                self.assertEqual(result.stdout, BANNER_BYTES)
+                assert_screen(self, result.screen, case["rows"])
+                self.assertEqual(result.files, after_success(files) if case["status"] == 0
+                                 else files)
+
+    def test_started_in_another_video_mode(self):
+        files = yesterdays_board()
+        for started, ended in VIDEO_MODES:
+            with self.subTest(f"mode {started:02X}h"):
+                result = dosbox.run(MORVANE, files=files, date=DATE, video_mode=started)
+                self.assertEqual(result.status, 0, result.log)
+                assert_screen(self, result.screen, [DATE_LINE], mode=ended)
+                self.assertEqual(result.files, after_success(files))
+
     def test_runs(self):
         for case in NIGHTLY:
             with self.subTest(case["name"]):
                 self.check(case)
 
     def check(self, case):
-        files = changed(dict(example_board(), **YESTERDAY), case.get("files", {}))
+        files = changed(yesterdays_board(), case.get("files", {}))
         if "filler" in case:
             files["FILLER.BIN"] = bytes(disk_filler(files, case["filler"]))
         result = dosbox.run(MORVANE, files=files, floppy=case.get("floppy", False),
                             read_only=case.get("read_only", ()), date=DATE,
                             damage=case.get("damage"))
         self.assertEqual(result.status, case["status"], result.log)
-        banner = b"".join(piece + CRLF for piece in BANNER)
-        self.assertTrue(result.stdout.startswith(banner), "the banner, byte for byte")
+        self.assertTrue(result.stdout.startswith(BANNER_BYTES), "the banner, byte for byte")
         screen = result.screen
-        self.assertEqual(screen.rows[0], "Today is Monday, 3/6/1995".ljust(80))
+        self.assertEqual(screen.rows[0], DATE_LINE.ljust(80))
         self.assertEqual(screen.attributes[0], bytes([0x07]) * 80)
         self.assertEqual(result.read_only, set(case.get("read_only", ())))
 
         if case["status"] == 0:
-            self.assertEqual(result.stdout, banner)
-            clr, bbs = bulletins(march_entries(files["WORK/SFUSERS.DAT"]))
-            expected = {path: data for path, data in files.items()
-                        if not path.startswith("DISPLAY/")}
-            expected.update({"DISPLAY/.KEEP": b"", "DISPLAY/BULLET2.CLR": clr,
-                             "DISPLAY/BULLET2.BBS": bbs})
-            self.assertEqual(result.files, expected)
+            self.assertEqual(result.stdout, BANNER_BYTES)
+            self.assertEqual(result.files, after_success(files))
             self.assertEqual(screen.cursor, (0, 1))
             return
 
-        self.assertRegex(result.stdout[len(banner):],
+        self.assertRegex(result.stdout[len(BANNER_BYTES):],
                          rb"^Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$" % case["status"])
         # The reason in plain words, on the screen under the date line.
         self.assertTrue(screen.rows[1].startswith("morvane: " + case["words"]), screen.rows[1])
@@ -206,6 +276,39 @@ class Setup(unittest.TestCase):
         self.assertEqual(result.status, 255, result.log)
         self.assertEqual(result.files, {"MORVANE.CFG": b"old\r\n"})
         self.assertEqual(result.screen.rows[6].rstrip(), "Tarnwick^C")
+
+
+# Set-up with nothing redirected: the answers typed at the keyboard, with
+# Backspace and Esc, give the same file and screen as the same bytes from a
+# file; the break key, even once every answer is in, keeps the old file.
+TYPED_ANSWERS = ["A\\B2", "X", "W"]
+SETUP_KEYBOARD = [
+    dict(name="answers typed", keys=typed("A\\B3\b2\rQ\x1bX\rW\r"), status=0,
+         rows=setup_screen_rows(TYPED_ANSWERS)),
+    dict(name="the same from a file", stdin=b"A\\B3\b2\rQ\x1bX\rW\r", status=0,
+         rows=setup_screen_rows(TYPED_ANSWERS)),
+    dict(name="Ctrl-C in the second answer", keys=typed("A\rB\x03"), status=255,
+         rows=setup_screen_rows(["A", "B^C", ""])[:7]),
+    dict(name="Ctrl-Break in the first answer", keys=typed("A") + [CTRL_BREAK], status=255,
+         rows=setup_screen_rows(["A^C", "", ""])[:3]),
+    dict(name="Ctrl-Break as the new file is created", keys=typed("A\rX\rW\r"),
+         at_call=(CREATE, CTRL_BREAK), status=255,
+         rows=setup_screen_rows(["A", "X", "W"])[:11] + ["^C"]),
+]
+
+
+class SetupAtTheKeyboard(unittest.TestCase):
+    def test_runs(self):
+        old = {"MORVANE.CFG": b"old\r\n"}
+        new = {"MORVANE.CFG": "".join(a + "\r\n" for a in TYPED_ANSWERS).encode()}
+        for case in SETUP_KEYBOARD:
+            with self.subTest(case["name"]):
+                result = dosbox.run(MORVANE, "/C", stdin=case.get("stdin"), stdout=False,
+                                    keys=case.get("keys", ()), key_at_call=case.get("at_call"),
+                                    date=DATE, files=old)
+                self.assertEqual(result.status, case["status"], result.log)
+                self.assertEqual(result.files, old if case["status"] else new)
+                assert_screen(self, result.screen, case["rows"])
 
 
 class Notice(unittest.TestCase):
