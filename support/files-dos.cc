@@ -205,6 +205,9 @@ Status SyncFile(FileHandle handle) {
   return {};
 }
 
+// DOS writes through its buffers as they fill; the commit does the rest.
+void StartWriteBack(FileHandle) {}
+
 void CloseFile(FileHandle handle) {
   readAhead.Forget(static_cast<std::uint16_t>(handle));
   dos::Close(static_cast<std::uint16_t>(handle));

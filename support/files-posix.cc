@@ -222,6 +222,15 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
   return kFailed;
 }
 
+void StartWriteBack(FileHandle handle) {
+  // Only advice: a file system without it still gets its sync at the commit.
+#ifdef __linux__
+  sync_file_range(static_cast<int>(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(handle);
+#endif
+}
+
 Status SyncFile(FileHandle handle) {
   if (fsync(static_cast<int>(handle)) != 0 && errno != EINVAL) return WriteError(errno);
   return {};

@@ -211,6 +211,9 @@ Status SyncFile(FileHandle handle) {
   return {};
 }
 
+// Windows writes back on its own; the commit's flush waits for it.
+void StartWriteBack(FileHandle) {}
+
 void CloseFile(FileHandle handle) {
   CloseHandle(HandleOf(handle));
 }

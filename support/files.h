@@ -40,9 +40,10 @@ struct TextFile {
       host::kNoFile;  // its directory, held until committed, where the host holds one
   // Left uninitialised: zeroing it would touch every page on each run.
   std::array<char, kTextBufferBytes> buffer;
-  std::size_t start = 0;  // reading: next unread byte
-  std::size_t used = 0;   // bytes held in buffer
-  bool atEnd = false;     // reading: the end (or a 0x1A) has been reached
+  std::size_t start = 0;      // reading: next unread byte
+  std::size_t used = 0;       // bytes held in buffer
+  std::size_t unstarted = 0;  // writing: bytes written that the disk was not yet asked to take
+  bool atEnd = false;         // reading: the end (or a 0x1A) has been reached
 };
 
 // Creates the file for writing, replacing any existing one when committed; a

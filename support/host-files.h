@@ -45,6 +45,9 @@ Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint
 long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
                    Status& status);
 long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status);
+// Asks the disk to start taking what was written, without waiting for it;
+// only advice, where the host has it.
+void StartWriteBack(FileHandle handle);
 // Puts what was written on the disk.
 Status SyncFile(FileHandle handle);
 void CloseFile(FileHandle handle);
