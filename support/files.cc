@@ -1,21 +1,20 @@
-// File services over the host (host-files.h): buffering, line reading, record
-// read-ahead, the break key inside every loop, and the one place where a
-// failed operation becomes a run-time error.
+// File services over the host (host-files.h): text files with their
+// buffering and line reading, the checks before a file is replaced, the
+// all-or-nothing commit, the break key inside every loop, and the one place
+// where a failed operation becomes a run-time error. Record files are in
+// recordfile.cc.
 #include "support/files.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <memory>
 #include <string>
-#ifndef MORVANE_HOST_DOS
-#include <system_error>
-#endif
 
 #include "support/console.h"
+#include "support/files-internal.h"
 #include "support/host-console.h"
 
-namespace {
+namespace fileservice {
 
 [[noreturn]] void Fail(int number, const CallSite& site, const char* action,
                        const std::string& hostPath, std::string_view reason) {
@@ -37,9 +36,6 @@ std::string CheckedHostName(std::string_view dosPath, const CallSite& site, cons
   return name;
 }
 
-// Opens an existing file for reading into `handle`, closing the one it held
-// first; returns the file's size. A break that interrupts a blocked open is
-// honoured.
 std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPath,
                              const CallSite& site) {
   if (handle != host::kNoFile) host::CloseFile(handle);
@@ -53,6 +49,12 @@ std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPa
   if (status.Failed()) Fail(status, site, "open", hostPath);
   return size;
 }
+
+}  // namespace fileservice
+
+using namespace fileservice;
+
+namespace {
 
 void FlushText(TextFile& file, const CallSite& site) {
   std::size_t done = 0;
@@ -71,7 +73,7 @@ void FlushText(TextFile& file, const CallSite& site) {
   // that less is left for the sync before the commit. Measured: every 256
   // KiB saves about 5% on a board of 250,000 users; every 64 KiB costs more
   // calls than it saves.
-  constexpr std::size_t kWriteBackBytes = 256 * 1024;
+  constexpr std::size_t kWriteBackBytes = std::size_t{256} * 1024;
   file.unstarted += done;
   if (file.unstarted >= kWriteBackBytes) {
     host::StartWriteBack(file.handle);
@@ -276,132 +278,6 @@ ShortString<> ReadLine(TextFile& file, CallSite site) {
   }
   return line;
 }
-
-namespace {
-
-// Reads whole records [first, last) of `file` into `buffer` of `bytes`, as
-// many as fit; returns how many, or kFailed with `status` set, a file that
-// ends sooner being error 100. `interrupted` runs when a signal cut a read
-// short, before it is repeated.
-long long ReadRecordsAt(const RecordFile& file, std::uint64_t first, std::uint64_t last,
-                        char* buffer, std::size_t bytes, host::Status& status,
-                        void (*interrupted)()) {
-  const std::uint64_t fit = bytes / file.recordLength;
-  const auto want = static_cast<std::size_t>(std::min(fit, last - first) * file.recordLength);
-  const std::uint64_t offset = first * file.recordLength;
-  std::size_t got = 0;
-  while (got < want) {
-    long long n =
-        host::ReadFile(file.handle, buffer + got, want - got,
-                       static_cast<long long>(offset) + static_cast<long long>(got), status);
-    if (n == host::kInterrupted) {
-      interrupted();
-      continue;
-    }
-    if (n < 0) return host::kFailed;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < file.recordLength) {
-    status = {100, "the file ends inside a record"};
-    return host::kFailed;
-  }
-  return static_cast<long long>(got / file.recordLength);
-}
-
-#ifndef MORVANE_HOST_DOS
-// The scan's own thread: no signal comes here, and a read cut short is
-// simply repeated.
-void VisitRecords(RecordScan* scan, const RecordFile* file, std::uint64_t last,
-                  RecordVisitor visitor) {
-  host::BlockSignalsInThisThread();
-  std::unique_ptr<char[]> buffer(new char[RecordFile::kBufferBytes]);
-  while (scan->next < last && !scan->stopping.load(std::memory_order_relaxed)) {
-    long long count = ReadRecordsAt(*file, scan->next, last, buffer.get(), RecordFile::kBufferBytes,
-                                    scan->status, [] {});
-    if (count < 0) return;
-    const std::size_t taken = visitor(buffer.get(), static_cast<std::size_t>(count));
-    scan->next += taken;
-    if (taken < static_cast<std::size_t>(count)) return;
-  }
-}
-#endif
-
-}  // namespace
-
-void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordLength,
-                    CallSite site) {
-  CheckBreak();
-  file.hostPath = CheckedHostName(dosPath, site, "open");
-  file.recordLength = recordLength;
-  file.position = 0;
-  file.recordCount = OpenForReading(file.handle, file.hostPath, site) / recordLength;
-}
-
-std::uint64_t RecordCount(const RecordFile& file) {
-  return file.recordCount;
-}
-
-void SeekRecord(RecordFile& file, std::uint64_t record) {
-  file.position = record;
-}
-
-std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records, CallSite site) {
-  if (file.position >= last) return 0;
-  CheckBreak();
-  host::Status status;
-  long long count = ReadRecordsAt(file, file.position, last, file.buffer.data(), file.buffer.size(),
-                                  status, CheckBreak);
-  if (count < 0) Fail(status, site, "read", file.hostPath);
-  file.position += static_cast<std::uint64_t>(count);
-  records = file.buffer.data();
-  return static_cast<std::size_t>(count);
-}
-
-#ifdef MORVANE_HOST_DOS
-// No threads here: the caller reads every record itself.
-bool StartRecordScan(RecordScan&, const RecordFile&, std::uint64_t, std::uint64_t, RecordVisitor) {
-  return false;
-}
-
-std::uint64_t FinishRecordScan(RecordScan& scan, CallSite) {
-  return scan.next;
-}
-
-void StopRecordScan(RecordScan&) {}
-
-RecordScan::~RecordScan() = default;
-#else
-bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
-                     std::uint64_t last, RecordVisitor visitor) {
-  StopRecordScan(scan);  // one that a failure left behind
-  scan.hostPath = file.hostPath;
-  scan.next = first;
-  scan.status = {};
-  scan.stopping = false;
-  try {
-    scan.thread = std::thread(VisitRecords, &scan, &file, last, visitor);
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
-std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site) {
-  scan.thread.join();
-  if (scan.status.Failed()) Fail(scan.status, site, "read", scan.hostPath);
-  return scan.next;
-}
-
-void StopRecordScan(RecordScan& scan) {
-  scan.stopping = true;
-  if (scan.thread.joinable()) scan.thread.join();
-}
-
-RecordScan::~RecordScan() {
-  StopRecordScan(*this);
-}
-#endif
 
 bool FindEntry(std::string_view dosName, unsigned attributeMask) {
   std::string name = host::HostName(dosName);
