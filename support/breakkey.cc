@@ -1,16 +1,23 @@
 // The break key's state, shared by each platform's handler (a signal handler
-// on POSIX, the console control handler's thread on Windows) and the console.
-// Lock-free atomics are safe in both.
-#include <atomic>
-
+// on POSIX, the console control handler's thread on Windows, the INT 23h
+// count and the keyboard buffer on DOS) and the console. Lock-free atomics
+// are safe in all of them.
 #include "support/host-console.h"
+
+#ifdef MORVANE_HOST_DOS
+// One thread, and INT 23h only counts presses: plain flags do (a 386 has no
+// lock-free atomics to offer).
+using BreakFlag = volatile bool;
+#else
+#include <atomic>
+using BreakFlag = std::atomic<bool>;
+static_assert(BreakFlag::is_always_lock_free, "a signal handler sets the break");
+#endif
 
 namespace {
 
-std::atomic<bool> breakPending{false};
-std::atomic<bool> breakSettled{false};  // the run's files are in place
-
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the break");
+BreakFlag breakPending{false};
+BreakFlag breakSettled{false};  // the run's files are in place
 
 }  // namespace
 
@@ -21,6 +28,7 @@ void RaiseBreak() {
 }
 
 bool BreakPending() {
+  PollBreak();
   return breakPending && !breakSettled;
 }
 

@@ -25,8 +25,6 @@ std::uint16_t screen = 0xB800;       // the text screen's segment
 std::uint8_t attribute = 0x07;       // the current colour: background << 4 | foreground
 std::uint8_t startAttribute = 0x07;  // the colour under the cursor at start
 bool keyboardIsConsole = false;      // standard input is the CON device
-bool breakPending = false;
-bool breakSettled = false;  // the run's files are in place
 
 // Redirected input, read through DOS a buffer at a time.
 char input[128];
@@ -247,22 +245,8 @@ SystemDate Today() {
 
 // The break key: INT 23h (dos::CatchBreak) counts the presses DOS sees, and a
 // Ctrl-C or Ctrl-Break still in the keyboard buffer counts too.
-void RaiseBreak() {
-  if (!breakSettled) breakPending = true;
-}
-
-bool BreakPending() {
+void PollBreak() {
   if (dos::TakeBreak() || TakeBreakKey()) RaiseBreak();
-  return breakPending && !breakSettled;
-}
-
-void ClearBreak() {
-  breakPending = false;
-}
-
-void SettleBreak() {
-  breakSettled = true;
-  breakPending = false;
 }
 
 void ExitProcess(int status) {

@@ -234,6 +234,9 @@ void PrepareKeyboard() {
   EnableRawMode();
 }
 
+// The break key comes as SIGINT, whose handler raises it.
+void PollBreak() {}
+
 void StopConsole() {
   SilenceSpeaker();
   RestoreTerminal();

@@ -184,6 +184,9 @@ void StartConsole() {
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
+// The break key comes to the console control handler, which raises it.
+void PollBreak() {}
+
 void StopConsole() {
   StopTone();
   if (keyboardIsConsole) SetConsoleMode(keyboard, savedKeyboardMode);

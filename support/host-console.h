@@ -52,12 +52,16 @@ void StopTone();
 void Sleep(int milliseconds);
 SystemDate Today();
 
-// The break key (breakkey.cc, shared by POSIX and Windows; DOS keeps its own): raised by the
+// The break key (breakkey.cc, shared by every platform): raised by the
 // platform's handler, pending until honoured, ignored once settled.
 void RaiseBreak();
 bool BreakPending();
 void ClearBreak();
 void SettleBreak();
+// Raises the break for a key that no handler reports by itself (DOS: a
+// Ctrl-C or Ctrl-Break still in the keyboard buffer); BreakPending asks
+// first. Elsewhere the handlers raise it, and this does nothing.
+void PollBreak();
 
 [[noreturn]] void ExitProcess(int status);
 // Keeps every signal away from the calling thread, so that only the main
