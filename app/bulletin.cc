@@ -1,5 +1,6 @@
 #include "app/bulletin.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -48,10 +49,11 @@ void WriteColourHeader() {
   WriteLine(f, "\x1b[u" + DoubleLine(27));
 }
 
-// An entry's line: `start`, the name, `middle`, the date and CR LF, put
-// together in place in the file's buffer. On a big board this runs for every
-// tenth user or so, so the fixed parts are copied with sizes known here, and
-// a short date as 8 bytes at once, of which only its own count.
+// An entry's line: `start`, the name (right-aligned, kNameColumns wide),
+// `middle`, the date and CR LF, put together in place in the file's buffer.
+// On a big board this runs for every tenth user or so, so everything but a
+// long date is copied with sizes known here: a short date as 8 bytes at once,
+// of which only its own count.
 template <std::size_t StartBytes, std::size_t MiddleBytes>
 void WriteEntryLine(TextFile& file, const char (&start)[StartBytes], const ShortString<>& name,
                     const char (&middle)[MiddleBytes], const ShortString<>& date) {
@@ -64,12 +66,9 @@ void WriteEntryLine(TextFile& file, const char (&start)[StartBytes], const Short
   char* out = line;
   std::memcpy(out, start, kStart);
   out += kStart;
-  if (name.Length() == kNameColumns) {
-    std::memcpy(out, name.View().data(), kNameColumns);
-  } else {
-    std::memcpy(out, name.View().data(), name.Length());
-  }
-  out += name.Length();
+  assert(name.Length() == kNameColumns);
+  std::memcpy(out, name.View().data(), kNameColumns);
+  out += kNameColumns;
   std::memcpy(out, middle, kMiddle);
   out += kMiddle;
   if (date.Length() <= kShortDate) {

@@ -39,8 +39,7 @@ ShortString<> PrintableText(std::string_view text) {
   ShortString<> printable;
   printable.AppendEach(text, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    // Without a branch, so that a name is done a vector's width at a time.
-    return ((byte < 0x20) | (byte == 0x7F)) ? '?' : c;
+    return byte < 0x20 || byte == 0x7F ? '?' : c;
   });
   return printable;
 }

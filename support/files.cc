@@ -103,10 +103,6 @@ int NextByte(TextFile& file, const CallSite& site) {
   return static_cast<unsigned char>(file.buffer[file.start++]);
 }
 
-}  // namespace
-
-namespace {
-
 // Only a regular file is ever replaced, and only one that this run may write.
 host::Status RefuseToReplace(const host::TargetFacts& target) {
   if (!target.exists) return {};
@@ -194,11 +190,15 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
   host::KeptFile kept[host::kMostFilesAtOnce];
   for (TextFile* file : files) {
     status = host::ReadyUncommitted(*file);
-    if (status.Failed()) break;
+    if (status.Failed()) {
+      failed = file;
+      break;
+    }
   }
   std::size_t placed = 0;
   for (; !status.Failed() && placed < files.size(); ++placed) {
     TextFile& file = *files[placed];
+    failed = &file;
     // Where a rename replaces, the last file needs no second name for its
     // old one: if it cannot take its place, the old file is still there.
     if (!host::kRenameReplaces || placed + 1 < files.size()) {
@@ -209,7 +209,6 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
     if (status.Failed()) break;
   }
   if (status.Failed()) {
-    failed = files[std::min(placed, files.size() - 1)];
     for (std::size_t i = placed; i-- > 0;) {
       if (!host::PutBack(*files[i], kept[i])) status.reason += PutBackFailure(*files[i], kept[i]);
     }

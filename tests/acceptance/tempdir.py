@@ -3,8 +3,10 @@ needs nothing of the host under test, so every suite can build on it."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
+import zipfile
 
 
 class TempDirTest(unittest.TestCase):
@@ -38,3 +40,16 @@ class TempDirTest(unittest.TestCase):
 
     def listing(self, sub=""):
         return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
+
+
+def release_zip(test):
+    """The release zip that CPack makes from the build under test (CPACK,
+    CPACK_CONFIG and PACKAGE in the environment), open, in a directory of its
+    own that goes when `test` ends."""
+    out = tempfile.mkdtemp(prefix="morvane-package-")
+    test.addCleanup(shutil.rmtree, out, True)
+    subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
+                    os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
+    package = zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"]))
+    test.addCleanup(package.close)
+    return package

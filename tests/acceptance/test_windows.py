@@ -9,11 +9,11 @@ import shutil
 import subprocess
 import tempfile
 import unittest
-import zipfile
 
 from board_cases import (SHARED_RUNS, board_files, expected_board, month_entries, read_board,
                          write_board)
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
+from tempdir import release_zip
 
 EXE = os.environ["MORVANE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
@@ -187,15 +187,11 @@ class WindowsBoard(unittest.TestCase):
 class ReleaseZip(unittest.TestCase):
 
     def test_holds_the_program_the_readme_and_the_batch_file(self):
-        out = tempfile.mkdtemp(prefix="morvane-package-")
-        self.addCleanup(shutil.rmtree, out, True)
-        subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
-                        os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
-        with zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"])) as package:
-            self.assertEqual(sorted(package.namelist()), ["NIGHTLY.BAT", "README.TXT", "morvane.exe"])
-            with open(EXE, "rb") as exe:
-                self.assertEqual(package.read("morvane.exe"), exe.read())
-            self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
+        package = release_zip(self)
+        self.assertEqual(sorted(package.namelist()), ["NIGHTLY.BAT", "README.TXT", "morvane.exe"])
+        with open(EXE, "rb") as exe:
+            self.assertEqual(package.read("morvane.exe"), exe.read())
+        self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
 
 
 if __name__ == "__main__":

@@ -9,12 +9,8 @@ STAGE.EXE through the BIOS keyboard buffer (dosbox.py).
 
 import os
 import pathlib
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
-import zipfile
 
 import dosbox
 
@@ -22,6 +18,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "accepta
 from board_cases import BIG_USER_FILE, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
 from board_cases import user_file as board_user_file  # noqa: E402
 from expected import BANNER, CRLF, bulletins  # noqa: E402
+from tempdir import release_zip  # noqa: E402
 from dosbox import CTRL_BREAK, CTRL_C, typed  # noqa: E402
 
 MORVANE = os.environ["MORVANE"]
@@ -354,15 +351,11 @@ class Release(unittest.TestCase):
                 self.assertEqual("SF/DISPLAY/BULLET2.CLR" in result.files, not spoil)
 
     def test_zip_holds_the_program_the_readme_and_the_batch_file(self):
-        out = tempfile.mkdtemp(prefix="morvane-package-")
-        self.addCleanup(shutil.rmtree, out, True)
-        subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
-                        os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
-        with zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"])) as package:
-            self.assertEqual(sorted(package.namelist()), ["MORVANE.EXE", "NIGHTLY.BAT", "README.TXT"])
-            self.assertEqual(package.read("MORVANE.EXE"), pathlib.Path(MORVANE).read_bytes())
-            self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
-            self.assertIn(b"\n## DOS\n", package.read("README.TXT"))
+        package = release_zip(self)
+        self.assertEqual(sorted(package.namelist()), ["MORVANE.EXE", "NIGHTLY.BAT", "README.TXT"])
+        self.assertEqual(package.read("MORVANE.EXE"), pathlib.Path(MORVANE).read_bytes())
+        self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
+        self.assertIn(b"\n## DOS\n", package.read("README.TXT"))
 
 
 if __name__ == "__main__":
