@@ -79,6 +79,14 @@ void WriteEntryLine(TextFile& file, const char (&start)[StartBytes], const Short
   out += date.Length();
   *out++ = '\r';
   *out++ = '\n';
+  // The next entries' lines are asked for now: by the time they come, the
+  // reads in between have pushed them out of the cache, and each entry's
+  // first store would wait for its line (measured: 1-3% of a run).
+  const char* const end = file.buffer.data() + file.buffer.size();
+  if (end - out > 128) {
+    __builtin_prefetch(out + 64, 1);
+    __builtin_prefetch(out + 128, 1);
+  }
   TextWritten(file, static_cast<std::size_t>(out - line));
 }
 
