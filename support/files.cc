@@ -228,7 +228,11 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
     Fail(4, site, "replace", files[0]->hostPath, "too many files at once");
   }
   // Each file must be on the disk before it takes the old one's place. They
-  // are synced only now, so that the disk writes all of them at once.
+  // are synced only now, so that the disk writes all of them at once: the
+  // disk is asked for every file's last blocks before the first sync waits,
+  // so that one journal commit takes them all and the later syncs find
+  // little left (measured: 1-2% of a run, more on small boards).
+  for (TextFile* file : files) host::StartWriteBack(file->handle);
   for (TextFile* file : files) {
     host::Status status = host::SyncFile(file->handle);
     if (status.Failed()) Fail(status, site, "write", file->hostPath);
