@@ -230,8 +230,8 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   // Each file must be on the disk before it takes the old one's place. They
   // are synced only now, so that the disk writes all of them at once: the
   // disk is asked for every file's last blocks before the first sync waits,
-  // so that one journal commit takes them all and the later syncs find
-  // little left (measured: 1-2% of a run, more on small boards).
+  // so that they are written together and the later syncs find little left
+  // (measured: 1-2% of a run, more on small boards).
   for (TextFile* file : files) host::StartWriteBack(file->handle);
   for (TextFile* file : files) {
     host::Status status = host::SyncFile(file->handle);
