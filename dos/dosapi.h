@@ -52,33 +52,31 @@ inline Error Read(std::uint16_t handle, void* bytes, std::uint16_t count, std::u
   return carry ? static_cast<Error>(ax) : 0;
 }
 
-// Reads up to `count` bytes from a handle (AH=3Fh) into `segment`:`offset`,
-// outside the data segment; `got` is 0 at the end. DS holds `segment` during
-// the call only.
-inline Error ReadFar(std::uint16_t handle, std::uint16_t segment, std::uint16_t offset,
-                     std::uint16_t count, std::uint16_t& got) {
+// Reads (AH=3Fh) or writes (AH=40h) up to `count` bytes between a handle and
+// `segment`:`offset`, outside the data segment; `moved` is 0 on an error. DS
+// holds `segment` during the call only.
+inline Error TransferFar(std::uint32_t function, std::uint16_t handle, std::uint16_t segment,
+                         std::uint16_t offset, std::uint16_t count, std::uint16_t& moved) {
   bool carry;
-  std::uint32_t ax = 0x3F00;
+  std::uint32_t ax = function << 8;
   asm volatile("pushw %%ds\n\tmovw %w5, %%ds\n\tint $0x21\n\tpopw %%ds"
                : "=@ccc"(carry), "+a"(ax)
                : "b"(handle), "c"(count), "d"(offset), "r"(segment)
                : "cc", "memory");
-  got = carry ? 0 : static_cast<std::uint16_t>(ax);
+  moved = carry ? 0 : static_cast<std::uint16_t>(ax);
   return carry ? static_cast<Error>(ax) : 0;
 }
 
-// Writes `count` bytes from `segment`:`offset` to a handle (AH=40h), as Write
-// does from the data segment.
+// Reads into `segment`:`offset`; `got` is 0 at the end.
+inline Error ReadFar(std::uint16_t handle, std::uint16_t segment, std::uint16_t offset,
+                     std::uint16_t count, std::uint16_t& got) {
+  return TransferFar(0x3F, handle, segment, offset, count, got);
+}
+
+// Writes `count` bytes from `segment`:`offset`, as Write does from the data segment.
 inline Error WriteFar(std::uint16_t handle, std::uint16_t segment, std::uint16_t offset,
                       std::uint16_t count, std::uint16_t& written) {
-  bool carry;
-  std::uint32_t ax = 0x4000;
-  asm volatile("pushw %%ds\n\tmovw %w5, %%ds\n\tint $0x21\n\tpopw %%ds"
-               : "=@ccc"(carry), "+a"(ax)
-               : "b"(handle), "c"(count), "d"(offset), "r"(segment)
-               : "cc", "memory");
-  written = carry ? 0 : static_cast<std::uint16_t>(ax);
-  return carry ? static_cast<Error>(ax) : 0;
+  return TransferFar(0x40, handle, segment, offset, count, written);
 }
 
 // Opens an existing file (AH=3Dh) with one of the open modes.
