@@ -98,7 +98,7 @@ int RunMorvane(int argc, char** argv) {
   const RunMode mode = ChooseRunMode(FirstArgument(argc, argv));
   // Before any file is touched: a run as root goes only where the board's
   // own account may.
-  TakeBoardRights(ConfigurationFileName);
+  TakeBoardRights(ConfigurationFileName, mode == RunMode::Generate);
   if (mode == RunMode::Setup) {
     RunSetup();
     return 0;

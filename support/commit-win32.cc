@@ -24,36 +24,37 @@ using namespace win32files;
 
 namespace {
 
-constexpr DWORD kLockPollMs = 20;
-// A lock file being deleted refuses opens for a moment; for this many polls
+// A lock file being deleted refuses opens for a moment; for this many tries
 // in a row it counts as that, and after them as a real refusal.
-constexpr int kDeletingPolls = 100;
+constexpr int kDeletingTries = 100;
+int deletingTries = 0;
 
-// Waits for the commit lock of `target` and returns it, or INVALID_HANDLE_VALUE
-// with `status` set: kInterruptedNumber when the break key came meanwhile.
 // The lock file held from LockTargetDirectories until the files are in place.
 HANDLE commitLock = INVALID_HANDLE_VALUE;
 
+// Takes the commit lock of `target` if nobody holds it, or returns
+// INVALID_HANDLE_VALUE with `status` set: kBusyNumber while another process
+// holds it (or is deleting it).
 HANDLE TakeCommitLock(const std::string& target, host::Status& status) {
-  const std::wstring name = WideFromUtf8(DirectoryOf(target) + "." + BaseNameOf(target) + ".lock");
-  for (int deleting = 0;;) {
-    HANDLE lock = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (lock != INVALID_HANDLE_VALUE) return lock;
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) {
-      deleting = 0;  // another run holds it
-    } else if (error != ERROR_ACCESS_DENIED || ++deleting > kDeletingPolls) {
-      status = Error(error);
-      status.reason = "the lock: " + status.reason + " after " + std::to_string(deleting);
-      return INVALID_HANDLE_VALUE;
-    }
-    if (host::BreakPending()) {
-      status = {host::kInterruptedNumber, "interrupted"};
-      return INVALID_HANDLE_VALUE;
-    }
-    Sleep(kLockPollMs);
+  const std::string name = DirectoryOf(target) + "." + BaseNameOf(target) + ".lock";
+  HANDLE lock =
+      CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock != INVALID_HANDLE_VALUE) {
+    deletingTries = 0;
+    return lock;
   }
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) {
+    deletingTries = 0;  // another process holds it
+    status = {host::kBusyNumber, name};
+  } else if (error == ERROR_ACCESS_DENIED && ++deletingTries <= kDeletingTries) {
+    status = {host::kBusyNumber, name};
+  } else {
+    status = Error(error);
+    status.reason = "the lock: " + status.reason;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 bool IsTemporaryNameOf(const std::wstring& entry, const std::wstring& base) {

@@ -208,7 +208,9 @@ void EraseEchoed(std::size_t count) {
 
 Key ReadKey() {
   if (keyboardIsConsole) return ReadBiosKey();
-  static KeyDecoder decoder;  // keeps a pushed-back byte and CR LF pairing between lines
+  // DOS files are CP437 byte for byte. The decoder keeps a pushed-back byte
+  // and CR LF pairing between lines.
+  static KeyDecoder decoder(KeyDecoder::Input::kCp437);
   // A file has no pauses: nothing after a bare Esc could start a key sequence.
   return decoder.Next([](bool afterEscape) { return afterEscape ? -2 : ReadInputByte(); });
 }

@@ -10,13 +10,14 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/kd.h>
-#include <sys/ioctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,37 @@ int WriteAll(int fd, std::string_view bytes) {
 
 void WriteScreen(std::string_view sequence) {
   if (consoleIsTerminal) WriteAll(kConsole, sequence);
+}
+
+// The cursor's column on a terminal, from 0; the terminal's width once a row
+// has just been filled, when the cursor waits on its last column until the
+// next character takes it to the next row.
+int cursorColumn = 0;
+
+int TerminalWidth() {
+  winsize size{};
+  if (ioctl(kConsole, TIOCGWINSZ, &size) == 0 && size.ws_col >= 2) return size.ws_col;
+  return 80;
+}
+
+// Follows the cursor through CP437 text written to the terminal.
+void FollowCursor(std::string_view text) {
+  const int width = TerminalWidth();
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      cursorColumn = 0;
+    } else if (byte == '\b') {
+      cursorColumn = cursorColumn > 0 ? std::min(cursorColumn, width - 1) - 1 : 0;
+    } else if (byte >= 0x20) {
+      cursorColumn = cursorColumn >= width ? 1 : cursorColumn + 1;
+    }
+  }
+}
+
+// Moves to `column` (from 0) of the cursor's row.
+std::string ToColumn(int column) {
+  return column == 0 ? std::string("\r") : "\r\x1b[" + std::to_string(column) + "C";
 }
 
 // Leaves the terminal as it was found. Unread keys stay for whoever reads next.
@@ -247,19 +279,23 @@ bool ConsoleIsScreen() {
 }
 
 void WriteConsoleText(std::string_view text) {
+  if (consoleIsTerminal) FollowCursor(text);
   WriteAll(kConsole, consoleIsTerminal ? Cp437ToUtf8(text) : std::string(text));
 }
 
 void WriteConsoleMessage(std::string_view text) {
+  if (consoleIsTerminal) FollowCursor(text);
   WriteAll(kConsole, text);
 }
 
 void ClearConsole() {
   WriteScreen("\x1b[2J\x1b[H");
+  cursorColumn = 0;
 }
 
 void MoveConsoleCursor(int column, int row) {
   WriteScreen("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  cursorColumn = column - 1;
 }
 
 void SetConsoleColour(int colour) {
@@ -267,8 +303,25 @@ void SetConsoleColour(int colour) {
                          : "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
 }
 
+// An answer longer than the row wraps: a character to erase at the end of
+// the row above is reached by moving up. A backspace would stop at the first
+// column, and terminals differ on where it goes from a just-filled row, so
+// the cursor is placed by column there.
 void EraseEchoed(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) WriteScreen("\b \b");
+  if (!consoleIsTerminal) return;
+  const int width = TerminalWidth();
+  std::string erase;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cursorColumn > 0 && cursorColumn < width) {
+      erase += "\b \b";
+      --cursorColumn;
+      continue;
+    }
+    if (cursorColumn == 0) erase += "\x1b[A";  // the character ends the row above
+    erase += ToColumn(width - 1) + " " + ToColumn(width - 1);
+    cursorColumn = width - 1;
+  }
+  WriteAll(kConsole, erase);
 }
 
 Key ReadKey() {

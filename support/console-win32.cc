@@ -17,6 +17,7 @@
 #include "support/ansidraw.h"
 #include "support/console.h"
 #include "support/cp437.h"
+#include "support/files-win32.h"
 #include "support/host-console.h"
 #include "support/host-files.h"
 #include "support/wide-win32.h"
@@ -62,15 +63,18 @@ HANDLE StandardHandle(DWORD which) {
   return handle;
 }
 
-void WriteBytes(HANDLE handle, std::string_view bytes) {
+// Writes everything it can; returns 0 or the error of a failed write (a
+// write that stored nothing counts as a full disk).
+DWORD WriteBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written == 0) {
-      return;  // nobody is reading: the text has nowhere to go
+    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return GetLastError();
     }
+    if (written == 0) return ERROR_DISK_FULL;
     bytes.remove_prefix(written);
   }
+  return ERROR_SUCCESS;
 }
 
 void WriteWide(HANDLE handle, const std::wstring& text) {
@@ -254,10 +258,12 @@ Key ReadKey() {
 Status WriteStdOut(std::string_view bytes) {
   if (stdoutIsScreen) {
     WriteScreen(standardOutput, bytes);
-  } else {
-    WriteBytes(standardOutput, bytes);
+    return {};
   }
-  return {};
+  const DWORD error = WriteBytes(standardOutput, bytes);
+  // A reader that went away wants no more.
+  if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return {};
+  return win32files::WriteError(error);
 }
 
 // The console's input modes are set once at start.

@@ -341,7 +341,7 @@ Status SweepUncommitted(const std::string& hostName) {
 }
 
 // One user, one program at a time: no other rights to take on.
-Status TakeBoardRights(const std::string&) {
+Status TakeBoardRights(const std::string&, bool, BoardConfiguration&) {
   return {};
 }
 

@@ -183,8 +183,8 @@ Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint
   PathEntry entry;
   if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
   // Without blocking: a pipe with no writer must not hold the run.
-  int descriptor =
-      openat(entry.directory, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int descriptor = openat(entry.directory, entry.name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     return errno == EINTR ? Status{kInterruptedNumber, {}} : Error(OpenErrorNumber(errno), errno);
   }
@@ -263,7 +263,6 @@ Status CreateUncommitted(TextFile& file, std::string& notice) {
   const std::string name = EntryName(file);
   struct stat old {};
   const bool replacing = fstatat(directory, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  RemoveStaleTemporaries(directory, name);
   int descriptor = -1;
   if (Status status = OpenUncommitted(directory, name, descriptor, file.tempPath);
       status.Failed()) {
@@ -285,14 +284,30 @@ Status CreateUncommitted(TextFile& file, std::string& notice) {
 }
 
 Status LockTargetDirectories(std::span<TextFile* const> files) {
-  // Taken in a fixed order, so that runs sharing several directories never
-  // wait for each other in a circle.
-  for (int directory : DistinctDirectories(files)) {
-    if (flock(directory, LOCK_EX) == 0) continue;
-    if (errno == EINTR) return {kInterruptedNumber, {}};
+  // All of them or none: a run that waits holds nothing another run needs.
+  const std::vector<int> directories = DistinctDirectories(files);
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    if (flock(directories[i], LOCK_EX | LOCK_NB) == 0) continue;
+    const int error = errno;
     // A directory that could not be opened for reading takes no lock; its
     // files are still replaced all or nothing.
-    if (errno != EBADF) return Error(5, errno);
+    if (error == EBADF) continue;
+    for (std::size_t j = 0; j < i; ++j) flock(directories[j], LOCK_UN);
+    if (error == EWOULDBLOCK || error == EINTR) {
+      for (TextFile* file : files) {
+        if (static_cast<int>(file->directory) == directories[i]) {
+          return {kBusyNumber, file->hostPath.substr(0, file->hostPath.rfind('/') + 1)};
+        }
+      }
+      return {kBusyNumber, {}};
+    }
+    return Error(5, error);
+  }
+  // Only inside the lock: no other run's second name for an old file exists
+  // meanwhile, and the files of runs still writing are held under a lock of
+  // their own.
+  for (TextFile* file : files) {
+    RemoveStaleTemporaries(static_cast<int>(file->directory), EntryName(*file));
   }
   return {};
 }

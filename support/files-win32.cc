@@ -268,7 +268,7 @@ void DiscardUncommitted() {
 }
 
 // A Windows account's rights are its own: no run takes another's.
-Status TakeBoardRights(const std::string&) {
+Status TakeBoardRights(const std::string&, bool, BoardConfiguration&) {
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "support/console.h"
 #include "support/files-internal.h"
@@ -55,6 +56,12 @@ std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPa
 using namespace fileservice;
 
 namespace {
+
+// MORVANE.CFG as a root run decided on it (host-files.h).
+struct {
+  std::string dosName;
+  host::BoardConfiguration host;
+} boardConfiguration;
 
 void FlushText(TextFile& file, const CallSite& site) {
   std::size_t done = 0;
@@ -220,6 +227,31 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
   return status;
 }
 
+// One run at a time puts its files in place: overlapping runs never leave
+// a pair made of two runs' files. Another run holds the lock for a moment;
+// anyone who may read the directory can take it too, so the wait is bounded
+// and the break key and the terminating signals end it as anywhere else.
+void TakeCommitLock(std::span<TextFile* const> files, const CallSite& site) {
+  constexpr int kPollMs = 20;
+  int waitedMs = 0;
+  for (;;) {
+    host::Status locked = host::LockTargetDirectories(files);
+    if (!locked.Failed()) return;
+    if (locked.number != host::kInterruptedNumber && locked.number != host::kBusyNumber) {
+      Fail(locked, site, "replace", files[0]->hostPath);
+    }
+    if (locked.number == host::kBusyNumber && waitedMs >= kMostCommitWaitSeconds * 1000) {
+      Fail(5, site, "replace", files[0]->hostPath,
+           "waited " + std::to_string(kMostCommitWaitSeconds) + " seconds for " +
+               (locked.reason.empty() ? std::string("its directory") : locked.reason) +
+               ", which another process keeps locked");
+    }
+    CheckBreak();
+    Wait(kPollMs);
+    waitedMs += kPollMs;
+  }
+}
+
 }  // namespace
 
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
@@ -237,13 +269,7 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
     host::Status status = host::SyncFile(file->handle);
     if (status.Failed()) Fail(status, site, "write", file->hostPath);
   }
-  // One run at a time puts its files in place: overlapping runs never leave
-  // a pair made of two runs' files.
-  host::Status locked;
-  while ((locked = host::LockTargetDirectories(files)).number == host::kInterruptedNumber) {
-    CheckBreak();
-  }
-  if (locked.Failed()) Fail(locked, site, "replace", files[0]->hostPath);
+  TakeCommitLock(files, site);
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
@@ -260,6 +286,15 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   file.tempPath.clear();
   file.start = file.used = 0;
   file.atEnd = false;
+  if (boardConfiguration.host.decided && dosPath == boardConfiguration.dosName) {
+    // The file whose owner decided the run's rights, not one swapped in since.
+    if (file.handle != host::kNoFile) host::CloseFile(file.handle);
+    file.handle = std::exchange(boardConfiguration.host.handle, host::kNoFile);
+    const host::Status refusal =
+        std::exchange(boardConfiguration.host.refusal, {5, "it was read already"});
+    if (file.handle == host::kNoFile) Fail(refusal, site, "open", file.hostPath);
+    return;
+  }
   OpenForReading(file.handle, file.hostPath, site);
 }
 
@@ -298,8 +333,10 @@ void SweepLeftovers(std::string_view dosPath, CallSite site) {
   if (status.Failed()) Fail(status, site, "open", hostPath);
 }
 
-void TakeBoardRights(std::string_view configDosName, CallSite site) {
+void TakeBoardRights(std::string_view configDosName, bool readsConfiguration, CallSite site) {
   const std::string hostPath = CheckedHostName(configDosName, site, "open");
-  host::Status status = host::TakeBoardRights(hostPath);
+  host::Status status =
+      host::TakeBoardRights(hostPath, readsConfiguration, boardConfiguration.host);
   if (status.Failed()) Fail(status, site, "open", hostPath);
+  boardConfiguration.dosName = configDosName;
 }

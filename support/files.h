@@ -72,6 +72,9 @@ void CloseTextFile(TextFile& file, CallSite site = CallSite::Here());
 // files back. A break that came before ends the run with the old files; once
 // they are in place the break no longer changes how the run ends (SettleBreak).
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site = CallSite::Here());
+// How long a commit waits for a lock that another process holds on the
+// targets' directory before it ends the run with error 5.
+inline constexpr int kMostCommitWaitSeconds = 10;
 void CommitTextFile(TextFile& file, CallSite site = CallSite::Here());
 
 // Opens an existing file for reading; a file still open in `file` is closed first.
@@ -158,6 +161,11 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask);
 void SweepLeftovers(std::string_view dosPath, CallSite site = CallSite::Here());
 
 // On a run with more rights than the board needs (root), takes on the rights
-// of the account that owns the board: the owner of `configDosName` or of the
-// current directory or one above. Two such accounts end the run with error 5.
-void TakeBoardRights(std::string_view configDosName, CallSite site = CallSite::Here());
+// of the account that owns the board: the owner of `configDosName` (or of a
+// link or directory on the way to it) or of the current directory or one
+// above; a configuration that the run reads counts as the account's that may
+// change it. Two such accounts, or one that cannot be named, end the run with
+// error 5. A run that keeps root's rights then reads `configDosName` from the
+// file it decided on (OpenTextFile).
+void TakeBoardRights(std::string_view configDosName, bool readsConfiguration,
+                     CallSite site = CallSite::Here());

@@ -29,6 +29,8 @@ struct Status {
 // The number of a wait (an open that blocks, a commit that waits its turn)
 // cut short by a signal or the break key.
 inline constexpr int kInterruptedNumber = -2;
+// The number of a lock that another process holds at the moment.
+inline constexpr int kBusyNumber = -3;
 
 // Reads and writes return the bytes moved, kFailed (with the status set) or
 // kInterrupted, when the break key or a signal cut the call short.
@@ -74,10 +76,12 @@ Status InspectTarget(TextFile& file, TargetFacts& target);
 // owner and mode. `notice` receives a line for the console when something
 // could not be kept.
 Status CreateUncommitted(TextFile& file, std::string& notice);
-// Waits until no other run is committing the same files (POSIX: a lock on
-// each target directory; Windows: a lock file beside the first target), then
-// keeps the others waiting until EndCommit. The break key or a signal cuts
-// the wait short with kInterruptedNumber.
+// Takes the lock that keeps other runs from committing the same files
+// (POSIX: a lock on each target directory; Windows: a lock file beside the
+// first target) until EndCommit, without waiting: while another process
+// holds it, returns kBusyNumber with the locked entry's name as the reason
+// and holds nothing. Inside the lock, removes what killed runs left beside
+// the targets.
 Status LockTargetDirectories(std::span<TextFile* const> files);
 void HoldTermination();
 void ReleaseTermination();
@@ -126,10 +130,23 @@ void DiscardUncommitted();
 // Removes what killed runs left beside the file `hostName`.
 Status SweepUncommitted(const std::string& hostName);
 
+// MORVANE.CFG as a run that keeps root's rights found it when it decided to
+// keep them: that run reads the file it decided on, never one put in its
+// place afterwards.
+struct BoardConfiguration {
+  bool decided = false;         // the file must be read from here
+  FileHandle handle = kNoFile;  // the file, open for reading
+  std::uint64_t size = 0;
+  Status refusal;  // without a handle: why it cannot be read
+};
+
 // A run with more rights than the board's own account (root) takes on that
 // account's rights, so that whoever controls the board cannot lead it
-// further; MORVANE.CFG's name tells which board. Where it cannot, error 5.
-Status TakeBoardRights(const std::string& configHostPath);
+// further; MORVANE.CFG's name tells which board. A configuration that the run
+// will read counts as the account's that may change it. Where no single
+// account can be named, error 5.
+Status TakeBoardRights(const std::string& configHostPath, bool readsConfiguration,
+                       BoardConfiguration& configuration);
 
 // DOS attributes of an entry (kReadOnlyEntry and the rest, files.h), or -1
 // when there is none.

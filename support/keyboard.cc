@@ -3,18 +3,18 @@
 #include "support/cp437.h"
 
 namespace {
-constexpr int kNone = -3;
 constexpr int kTimedOut = -2;
 constexpr int kEnd = -1;
 }  // namespace
 
 int KeyDecoder::Read(const ByteSource& read, bool afterEscape) {
-  if (pushedBack_ != kNone) {
-    int byte = pushedBack_;
-    pushedBack_ = kNone;
-    return byte;
-  }
+  if (pushedCount_ > 0) return pushedBack_[--pushedCount_];
   return read(afterEscape);
+}
+
+// Bytes go back in the reverse order of reading: the last pushed is read first.
+void KeyDecoder::PushBack(int byte) {
+  if (byte != kTimedOut && pushedCount_ < 4) pushedBack_[pushedCount_++] = byte;
 }
 
 Key KeyDecoder::Next(const ByteSource& read) {
@@ -51,41 +51,58 @@ Key KeyDecoder::Next(const ByteSource& read) {
           next = Read(read, true);
           return {next == kEnd ? KeyName::kEndOfInput : KeyName::kIgnored};
         }
-        if (next != kTimedOut) pushedBack_ = next;
+        PushBack(next);
         return {KeyName::kEscape};
       }
       default:
         if (byte >= 0x20 && byte < 0x7F) return {KeyName::kCharacter, static_cast<char>(byte)};
+        if (byte >= 0x80 && input_ == Input::kCp437) {
+          return {KeyName::kCharacter, static_cast<char>(byte)};
+        }
         if (byte >= 0x80) return DecodeUtf8(read, byte);
         return {KeyName::kIgnored};
     }
   }
 }
 
+// A valid UTF-8 character becomes its CP437 byte, or is ignored when the code
+// page lacks it. A byte that starts none (a lone CP437 letter such as 0x82,
+// é) is that letter; the bytes after it are read again on their own.
 Key KeyDecoder::DecodeUtf8(const ByteSource& read, int lead) {
   int more = 0;
   char32_t code = 0;
+  int low = 0x80;   // the range of the byte after the lead, which rules out
+  int high = 0xBF;  // overlong forms, surrogates and code points past U+10FFFF
   if (lead >= 0xC2 && lead <= 0xDF) {
     more = 1;
-    code = lead & 0x1F;
+    code = static_cast<char32_t>(lead & 0x1F);
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     more = 2;
-    code = lead & 0x0F;
+    code = static_cast<char32_t>(lead & 0x0F);
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     more = 3;
-    code = lead & 0x07;
-  } else {
-    return {KeyName::kIgnored};
+    code = static_cast<char32_t>(lead & 0x07);
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   }
+  int taken[3] = {};
   for (int i = 0; i < more; ++i) {
-    int byte = Read(read, false);
-    if (byte < 0x80 || byte > 0xBF) {
-      pushedBack_ = byte;  // not part of this character: decode it on its own
-      return {KeyName::kIgnored};
+    const int byte = Read(read, false);
+    if (byte < low || byte > high) {
+      PushBack(byte);
+      for (int j = i; j-- > 0;) PushBack(taken[j]);
+      more = 0;
+      break;
     }
+    taken[i] = byte;
     code = (code << 6) | static_cast<char32_t>(byte & 0x3F);
+    low = 0x80;
+    high = 0xBF;
   }
-  int cp437 = Cp437FromCodePoint(code);
+  if (more == 0) return {KeyName::kCharacter, static_cast<char>(lead)};
+  const int cp437 = Cp437FromCodePoint(code);
   if (cp437 < 0x80) return {KeyName::kIgnored};
   return {KeyName::kCharacter, static_cast<char>(cp437)};
 }

@@ -1,5 +1,7 @@
-// Turns keyboard bytes into named keys for the line editor. Input is UTF-8;
-// characters are handed on as CP437 bytes.
+// Turns keyboard bytes into named keys for the line editor. Characters are
+// handed on as CP437 bytes. Input is either CP437 byte for byte (DOS) or
+// UTF-8, in which a byte that starts no valid UTF-8 character is taken as the
+// CP437 character it is, as in a file that came from a DOS board.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,9 @@ struct Key {
 
 class KeyDecoder {
  public:
+  enum class Input { kUtf8, kCp437 };
+  explicit KeyDecoder(Input input = Input::kUtf8) : input_(input) {}
+
   // Reads a byte: 0-255, -1 at the end of input, or -2 when no byte came in
   // time. `afterEscape` asks for a short wait, used to tell a bare Esc from
   // the start of a key sequence. It refers to any callable `int(bool)` (a
@@ -48,8 +53,11 @@ class KeyDecoder {
 
  private:
   int Read(const ByteSource& read, bool afterEscape);
+  void PushBack(int byte);
   Key DecodeUtf8(const ByteSource& read, int lead);
 
-  int pushedBack_ = -3;  // a byte read too far, or -3 for none
+  Input input_;
+  int pushedBack_[4] = {};  // bytes read too far, the next one last
+  int pushedCount_ = 0;
   bool lastWasCr_ = false;
 };

@@ -41,11 +41,18 @@ void Step(int& directory, int next) {
   directory = next;
 }
 
-// On a root run a directory or link of another account is refused.
-host::Status CheckOwner(int descriptor, const std::string& shownPath) {
+// On a root run a directory or link of another account is refused, or
+// listed in `owners` when the caller asks for them.
+host::Status CheckOwner(int descriptor, const std::string& shownPath,
+                        std::vector<PathOwner>* owners) {
   struct stat info {};
   if (fstat(descriptor, &info) != 0) return Error(5, errno);
-  if (RunningAsRoot() && info.st_uid != 0) return ForeignOwner(shownPath, info.st_uid);
+  if (info.st_uid == 0) return {};
+  if (owners != nullptr) {
+    owners->push_back({info.st_uid, shownPath});
+    return {};
+  }
+  if (RunningAsRoot()) return ForeignOwner(shownPath, info.st_uid);
   return {};
 }
 
@@ -71,13 +78,14 @@ host::Status ForeignOwner(const std::string& shownPath, uid_t owner) {
                  "that account"};
 }
 
-host::Status ResolvePath(const std::string& hostPath, PathEntry& entry) {
+host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
+                         std::vector<PathOwner>* owners) {
   const bool absolute = !hostPath.empty() && hostPath[0] == '/';
   std::deque<std::string> names = SplitNames(hostPath);
   std::string shown = absolute ? "/" : "";
   int directory = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) return Error(3, errno);
-  if (host::Status status = CheckOwner(directory, absolute ? "/" : "."); status.Failed()) {
+  if (host::Status status = CheckOwner(directory, absolute ? "/" : ".", owners); status.Failed()) {
     close(directory);
     return status;
   }
@@ -106,7 +114,7 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry) {
     }
     const std::string here = Joined(shown, name);
     if (S_ISLNK(info.st_mode)) {
-      host::Status status = CheckOwner(next, here);
+      host::Status status = CheckOwner(next, here, owners);
       char target[PATH_MAX];
       ssize_t length = -1;
       if (!status.Failed()) {
@@ -139,7 +147,7 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry) {
       close(directory);
       return Error(3, ENOTDIR);
     }
-    if (host::Status status = CheckOwner(next, here); status.Failed()) {
+    if (host::Status status = CheckOwner(next, here, owners); status.Failed()) {
       close(next);
       close(directory);
       return status;
@@ -149,7 +157,7 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry) {
   }
   // The directory itself is kept open for reading where it may be read: its
   // listing, its lock and its sync need that.
-  const int readable = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int readable = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   if (readable >= 0) Step(directory, readable);
   entry.directory = directory;
   entry.hostPath = Joined(shown, entry.name);

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "support/host-files.h"
 
@@ -24,12 +25,20 @@ struct PathEntry {
   int ReleaseDirectory();
 };
 
+// An account other than root that owns a directory or link on a path.
+struct PathOwner {
+  uid_t uid;
+  std::string shownPath;
+};
+
 // Resolves `hostPath`, following every link, the last one included, so that
 // a dangling link gives the name to create. A directory on the way that does
 // not exist is error 3, as is a link loop. On a run as root, a directory or
 // link on the way that belongs to another account is refused with error 5:
-// that account could lead the run anywhere.
-host::Status ResolvePath(const std::string& hostPath, PathEntry& entry);
+// that account could lead the run anywhere. Given `owners`, such entries are
+// listed there instead, for a caller that decides whose rights to take.
+host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
+                         std::vector<PathOwner>* owners = nullptr);
 
 // True while the run holds root's rights, which the checks above guard.
 bool RunningAsRoot();

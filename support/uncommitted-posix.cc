@@ -47,10 +47,10 @@ bool LockShared(int descriptor) {
   return result == 0;
 }
 
-// A copy of the open file `from` under `name` in `directory`, on the disk and
-// locked against the sweep; `copy` receives its descriptor.
+// A copy of the open file `from` under `name` in `directory`, on the disk;
+// `copy` receives its descriptor.
 host::Status CopyAside(int directory, int from, const std::string& name, int& copy) {
-  copy = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  copy = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
   if (copy < 0) return Error(CreateErrorNumber(errno), errno);
   char buffer[1 << 16];
   off_t offset = 0;
@@ -58,7 +58,7 @@ host::Status CopyAside(int directory, int from, const std::string& name, int& co
     ssize_t n = pread(from, buffer, sizeof buffer, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || (n > 0 && write(copy, buffer, static_cast<std::size_t>(n)) != n) ||
-        (n == 0 && fsync(copy) != 0) || (n == 0 && !LockShared(copy))) {
+        (n == 0 && fsync(copy) != 0)) {
       const int error = errno;
       unlinkat(directory, name.c_str(), 0);
       close(copy);
@@ -109,7 +109,7 @@ std::string NewTemporaryName(const std::string& target) {
 }
 
 void RemoveStaleTemporaries(int directory, const std::string& target) {
-  const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
   if (listing == nullptr) {  // a directory that cannot be listed keeps its debris
     if (listed >= 0) close(listed);
@@ -118,7 +118,7 @@ void RemoveStaleTemporaries(int directory, const std::string& target) {
   while (const dirent* entry = readdir(listing)) {
     if (!IsTemporaryNameOf(entry->d_name, target)) continue;
     int descriptor =
-        openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) continue;
     struct stat held {};
     struct stat named {};
@@ -139,14 +139,15 @@ host::Status OpenUncommitted(int directory, const std::string& target, int& desc
   descriptor = -1;
   // An unnamed file is named at the commit through /proc.
   if (access("/proc/self/fd", X_OK) == 0) {
-    descriptor = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    descriptor = openat(directory, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return Error(CreateErrorNumber(errno), errno);
     }
   }
   while (descriptor < 0) {
     tempName = NewTemporaryName(target);
-    descriptor = openat(directory, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    descriptor = openat(directory, tempName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno != EEXIST) return Error(CreateErrorNumber(errno), errno);
     if (descriptor < 0) continue;
     // A sweep that took the name before the lock did has removed it: start again.
@@ -168,12 +169,12 @@ host::Status OpenUncommitted(int directory, const std::string& target, int& desc
 }
 
 host::Status BackUp(int directory, const std::string& target, host::KeptFile& backup) {
-  const int old = openat(directory, target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int old =
+      openat(directory, target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (old < 0 && errno == ENOENT) return {};  // nothing to keep
-  // Without the lock (a file we may not read) the second name lives only
-  // until the commit, and a sweep cannot start before the commit ends, as
-  // runs commit one at a time.
-  if (old >= 0) LockShared(old);
+  // The second name needs no lock of its own: it lives only while this run
+  // holds the commit lock, and runs sweep only inside it. Nothing here may
+  // wait: a reader of the old file could hold it for as long as it likes.
   backup.handle = old;
   for (;;) {
     std::string name = NewTemporaryName(target);

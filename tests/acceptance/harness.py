@@ -67,13 +67,19 @@ class CommitsHeld:
         fcntl.flock(self.fd, fcntl.LOCK_EX)
 
     def wait_for(self, pid, timeout=30):
-        """Waits until the process waits for this lock."""
+        """Waits until the process waits for this lock. It tries the lock
+        without blocking and sleeps between tries, and a nightly run sleeps
+        nowhere else: so it waits once it sleeps (nanosleep or
+        clock_nanosleep, as /proc shows the system call it is in)."""
+        sleeping = {"35", "230"}  # x86-64's nanosleep and clock_nanosleep
         end = time.time() + timeout
         while time.time() < end:
-            with open("/proc/locks") as locks:
-                if any(line.split()[1] == "->" and line.split()[5] == str(pid)
-                       for line in locks if len(line.split()) > 5):
-                    return
+            try:
+                with open(f"/proc/{pid}/syscall") as call:
+                    if call.read().split(" ")[0] in sleeping:
+                        return
+            except OSError:
+                pass
             time.sleep(0.01)
         raise AssertionError(f"process {pid} never waited to commit")
 
@@ -116,7 +122,8 @@ class Terminal:
                                         preexec_fn=_take_controlling_terminal)
         self.output = b""
 
-    def _pump(self, timeout):
+    def pump(self, timeout):
+        """Takes what the program wrote within `timeout` seconds; False when nothing came."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if not ready:
             return False
@@ -133,7 +140,7 @@ class Terminal:
         while text not in self.output:
             if time.time() > end:
                 raise AssertionError(f"{text!r} never came; got {self.output[-300:]!r}")
-            self._pump(0.05)
+            self.pump(0.05)
 
     def send(self, data, pause=0.15):
         os.write(self.master, data)
@@ -142,7 +149,7 @@ class Terminal:
     def finish(self, timeout=20):
         """Waits for the exit, takes the rest of the output; returns the status."""
         status = self.process.wait(timeout=timeout)
-        while self._pump(0.2):
+        while self.pump(0.2):
             pass
         self.terminal_settings_after = termios.tcgetattr(self.slave)
         os.close(self.slave)

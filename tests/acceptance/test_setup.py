@@ -2,6 +2,7 @@
 writes."""
 
 import os
+import time
 import unittest
 
 from harness import TempDirTest, text_at
@@ -38,6 +39,8 @@ class ScriptedSetup(TempDirTest):
             (b"abc\x08d\nx\x7f\x7fy\nz\n", b"abd\r\ny\r\nz\r\n"),  # Backspace, both codes
             (b"wrong\x1bright\nb\x1b\nq\x1b[Aw\n", b"right\r\n\r\nqw\r\n"),  # Esc; arrow ignored
             (b"Jos\xc3\xa9 \xe2\x82\xac\nb\nc\n", b"Jos\x82 \r\nb\r\nc\r\n"),  # UTF-8 to CP437
+            # Answers saved on a DOS board: what is not UTF-8 is CP437 as it stands.
+            (b"Caf\x82\r\n\x8e\x99\x9a\r\nx\r\n", b"Caf\x82\r\n\x8e\x99\x9a\r\nx\r\n"),
             (b"x" * 130 + b"\ny\nz\n", b"x" * 126 + b"\r\ny\r\nz\r\n"),  # at most 126
         ]
         for typed, stored in cases:
@@ -110,6 +113,42 @@ class TypedSetup(TempDirTest):
         for row, text in enumerate(expected_rows, start=1):
             self.assertEqual(text_at(screen, row, 1, 80).rstrip(), text, f"row {row}")
         self.assertEqual(terminal.terminal_settings_after, terminal.slave_settings)
+
+    def test_erasing_across_a_wrapped_row(self):
+        # 85 letters wrap onto a second row of the 80-column terminal; after
+        # each edit the screen must show exactly the answer.
+        terminal = self.terminal(["/C"])
+        terminal.expect(b"Example.. C:\\SF\\display\\bullet2")
+        answer = bytes(b"abcdefghij"[i % 10] for i in range(85))
+        edits = [  # keys, the answer after them
+            (answer, answer),
+            (b"\x7f" * 10, answer[:75]),                 # back across the wrap
+            (b"KLMNOPQ", answer[:75] + b"KLMNOPQ"),       # onto the second row again
+            (b"\x7f" * 2, answer[:75] + b"KLMNO"),        # the first row full
+            (b"\x7f", answer[:75] + b"KLMN"),
+            (b"Z", answer[:75] + b"KLMNZ"),               # filled to its last column
+            (b"\x7f", answer[:75] + b"KLMN"),
+            (b"\x1b", b""),                               # Esc clears both rows
+        ]
+        for keys, answer_now in edits:
+            terminal.send(keys)
+            self.assertEqual(self.answer_rows(terminal, answer_now.decode()), answer_now.decode(),
+                             keys)
+        terminal.send(b"base\rboard\rwork\r")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertEqual(self.read("MORVANE.CFG"), b"base\r\nboard\r\nwork\r\n")
+
+    @staticmethod
+    def answer_rows(terminal, expected, timeout=10):
+        """Rows 3 and 4, where the first answer goes, once they show
+        `expected` or once the program has had `timeout` seconds to draw it."""
+        end = time.time() + timeout
+        while True:
+            screen = terminal.screen()
+            shown = (text_at(screen, 3, 1, 80) + text_at(screen, 4, 1, 80)).rstrip()
+            if shown == expected or time.time() > end:
+                return shown
+            terminal.pump(0.05)
 
     def test_ctrl_c_ends_with_255_and_leaves_the_terminal_sane(self):
         old = b"old base\r\nold board\r\nold work\r\n"
