@@ -262,7 +262,10 @@ Status WriteStdOut(std::string_view bytes) {
   }
   const DWORD error = WriteBytes(standardOutput, bytes);
   // A reader that went away wants no more.
-  if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return {};
+  if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+      error == ERROR_PIPE_NOT_CONNECTED) {
+    return {};
+  }
   return win32files::WriteError(error);
 }
 

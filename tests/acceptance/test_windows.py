@@ -66,6 +66,23 @@ class WindowsBoard(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.path("display"))),
                          [".keep", "bullet2.bbs", "bullet2.clr"])
 
+    def test_a_failed_standard_output_is_error_101_and_a_closed_pipe_is_quiet(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, stdout=full,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assertIn(b"cannot write standard output", result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("display"))), [".keep"])
+        reader, writer = os.pipe()
+        os.close(reader)
+        result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, stdout=writer,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=120)
+        os.close(writer)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn(b"morvane:", result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("display"))),
+                         [".keep", "bullet2.bbs", "bullet2.clr"])
+
     def test_a_big_board_read_in_two_halves_at_once(self):
         # Mostly empty records, with users at its start, around its middle and
         # at its end: every user born in the month comes out, in file order.

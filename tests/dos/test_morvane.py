@@ -254,13 +254,17 @@ def setup_screen_rows(answers):
 
 class Setup(unittest.TestCase):
     def test_answers_from_a_file(self):
-        answers = ["C:\\SF\\display\\bullet2", "Tarnwick BBS", "C:\\SF\\WORK"]
+        # The board's name has letters of code page 437 (é, Ä, Ö, Ü), which a
+        # DOS file holds byte for byte.
+        answers = ["C:\\SF\\display\\bullet2", "Caf\u00e9 \u00c4\u00d6\u00dc BBS", "C:\\SF\\WORK"]
         # CR LF and LF line ends; Backspace and Esc edit the line as typed.
-        stdin = b"C:\\SF\\display\\bullet3\x08" + b"2\r\nWrong\x1bTarnwick BBS\nC:\\SF\\WORK\r\n"
+        stdin = (b"C:\\SF\\display\\bullet3\x08" + b"2\r\nWrong\x1bCaf\x82 \x8e\x99\x9a BBS\n"
+                 b"C:\\SF\\WORK\r\n")
         result = dosbox.run(MORVANE, "/C", stdin=stdin, date=DATE,
                             files={"MORVANE.CFG": b"old\r\n"})
         self.assertEqual(result.status, 0, result.log)
-        self.assertEqual(result.files, {"MORVANE.CFG": "".join(a + "\r\n" for a in answers).encode()})
+        self.assertEqual(result.files,
+                         {"MORVANE.CFG": "".join(a + "\r\n" for a in answers).encode("cp437")})
         # The screen was cleared for the questions, which show in the screen's colour.
         rows = setup_screen_rows(answers)
         self.assertEqual([row.rstrip() for row in result.screen.rows[:len(rows)]], rows)
