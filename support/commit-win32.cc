@@ -11,8 +11,10 @@
 // removes such leftovers beside its targets, every one that no running
 // process holds open.
 #include <windows.h>
+#include <winternl.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/files-win32.h"
 #include "support/files.h"
@@ -21,6 +23,11 @@
 #include "support/wide-win32.h"
 
 using namespace win32files;
+
+// ntdll.dll's case-insensitive comparison of counted strings, which its
+// headers here do not declare.
+extern "C" __declspec(dllimport) BOOLEAN NTAPI
+    RtlEqualUnicodeString(PCUNICODE_STRING first, PCUNICODE_STRING second, BOOLEAN caseInsensitive);
 
 namespace {
 
@@ -57,11 +64,24 @@ HANDLE TakeCommitLock(const std::string& target, host::Status& status) {
   return INVALID_HANDLE_VALUE;
 }
 
+// True when `a` and `b` are the same name in any case: each character is
+// compared upper-cased through the system's own table, character by character,
+// whatever the locale, as the file system matches names. This is the
+// comparison that CompareStringOrdinal (Windows Vista and later) makes when
+// told to ignore case; ntdll.dll exports it on every Windows NT.
+bool SameNameInAnyCase(std::wstring_view a, std::wstring_view b) {
+  constexpr std::size_t kLongest = 0x7FFF;  // a counted string's length is 16 bits of bytes
+  if (a.size() != b.size() || a.size() > kLongest) return false;
+  const auto bytes = static_cast<USHORT>(a.size() * sizeof(wchar_t));
+  const UNICODE_STRING first{bytes, bytes, const_cast<wchar_t*>(a.data())};
+  const UNICODE_STRING second{bytes, bytes, const_cast<wchar_t*>(b.data())};
+  return RtlEqualUnicodeString(&first, &second, TRUE) != FALSE;
+}
+
 bool IsTemporaryNameOf(const std::wstring& entry, const std::wstring& base) {
   if (entry.size() != base.size() + 2 + kRandomLetters || entry[0] != L'.' ||
       entry[base.size() + 1] != L'.' ||
-      CompareStringOrdinal(entry.data() + 1, static_cast<int>(base.size()), base.data(),
-                           static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
+      !SameNameInAnyCase(std::wstring_view(entry).substr(1, base.size()), base)) {
     return false;
   }
   for (std::size_t i = entry.size() - kRandomLetters; i < entry.size(); ++i) {

@@ -282,12 +282,14 @@ void StopTone() {
 
 void Sleep(int milliseconds) {
   // Beep sounds for a given time; where it returns at once (wine), the rest
-  // of the pause is slept.
-  const ULONGLONG start = GetTickCount64();
+  // of the pause is slept. The tick count wraps to 0 every 49.7 days: the
+  // difference of two counts, taken as unsigned 32 bits, is the time between
+  // them across the wrap too, as a pause is far shorter than that.
+  const DWORD start = GetTickCount();
   if (tone > 0) Beep(static_cast<DWORD>(tone), static_cast<DWORD>(milliseconds));
-  const ULONGLONG elapsed = GetTickCount64() - start;
-  if (elapsed < static_cast<ULONGLONG>(milliseconds)) {
-    ::Sleep(static_cast<DWORD>(static_cast<ULONGLONG>(milliseconds) - elapsed));
+  const DWORD elapsed = GetTickCount() - start;
+  if (elapsed < static_cast<DWORD>(milliseconds)) {
+    ::Sleep(static_cast<DWORD>(milliseconds) - elapsed);
   }
 }
 

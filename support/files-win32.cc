@@ -13,6 +13,8 @@
 // nothing behind, and no other run can remove the file meanwhile.
 #include "support/files-win32.h"
 
+#include <winternl.h>
+
 #include <string>
 
 #include "support/cp437.h"
@@ -100,7 +102,7 @@ std::string BaseNameOf(const std::string& path) {
 
 std::string NewTemporaryName(const std::string& target) {
   static unsigned counter = 0;
-  unsigned long long seed = GetTickCount64() ^
+  unsigned long long seed = static_cast<unsigned long long>(GetTickCount()) ^
                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
                             static_cast<unsigned long long>(++counter) * 7919u;
   std::string name = DirectoryOf(target) + "." + BaseNameOf(target) + ".";
@@ -112,10 +114,18 @@ std::string NewTemporaryName(const std::string& target) {
   return name;
 }
 
+// The mark is the file's disposition, set through the system call beneath
+// SetFileInformationByHandle (which Windows XP lacks). ntdll.dll exports it
+// on every Windows NT; the failure's status becomes the thread's last error,
+// as the Win32 call would leave it.
 bool MarkForDeletion(HANDLE handle, bool deleteIt) {
-  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleteIt ? TRUE : FALSE)};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                    sizeof disposition) != 0;
+  FILE_DISPOSITION_INFORMATION disposition{static_cast<BOOLEAN>(deleteIt ? TRUE : FALSE)};
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = NtSetInformationFile(handle, &io, &disposition, sizeof disposition,
+                                               FileDispositionInformation);
+  if (NT_SUCCESS(status)) return true;
+  SetLastError(RtlNtStatusToDosError(status));
+  return false;
 }
 
 void ForgetPending(HANDLE handle) {

@@ -14,6 +14,7 @@ from board_cases import (SHARED_RUNS, board_files, expected_board, month_entries
                          write_board)
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
 from tempdir import release_zip
+from windows_start import seconds, skip_unless_programs_start
 
 EXE = os.environ["MORVANE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
@@ -34,6 +35,10 @@ def windows_path(path):
 
 class WindowsBoard(unittest.TestCase):
 
+    @classmethod
+    def setUpClass(cls):
+        skip_unless_programs_start()
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="morvane-windows-")
         self.addCleanup(shutil.rmtree, self.dir, True)
@@ -45,7 +50,7 @@ class WindowsBoard(unittest.TestCase):
     def run_exe(self, cwd=None):
         month = datetime.date.today().month
         result = subprocess.run([WINE_RUN, EXE], cwd=cwd or self.dir, capture_output=True,
-                                timeout=120,
+                                timeout=seconds(120),
                                 stdin=subprocess.DEVNULL)
         # A run across midnight at a month's end would see two months.
         self.assertEqual(datetime.date.today().month, month)
@@ -192,7 +197,7 @@ class WindowsBoard(unittest.TestCase):
             for name in ("bullet2.clr", "bullet2.bbs"):
                 if not os.path.exists(self.path("display", name)):
                     missing.append(name)
-        statuses = [(run.communicate(timeout=120)[1], run.returncode) for run in runs]
+        statuses = [(run.communicate(timeout=seconds(120))[1], run.returncode) for run in runs]
         self.assertEqual([status for _, status in statuses], [0] * len(runs), statuses)
         self.assertEqual(missing, [])
         clr, bbs = self.read("bullet2.clr"), self.read("bullet2.bbs")

@@ -13,6 +13,7 @@ import unittest
 from ansisys import DOS_COLOURS, render
 from tempdir import TempDirTest
 from expected import BANNER, CRLF
+from windows_start import seconds, skip_unless_programs_start
 
 EXE = os.environ["MORVANE_EXE"]
 RUN_IN_CONSOLE = os.environ["RUN_IN_CONSOLE"]
@@ -55,6 +56,7 @@ class ConsoleWindow(TempDirTest):
 
     @classmethod
     def setUpClass(cls):
+        skip_unless_programs_start()
         # Xvfb picks a free display and names it on the pipe once it is ready.
         read_end, write_end = os.pipe()
         cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
@@ -92,7 +94,7 @@ class ConsoleWindow(TempDirTest):
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
-                              text=True, timeout=120).stdout
+                              text=True, timeout=seconds(120)).stdout
 
     def type(self, text):
         self.xdotool("type", "--delay", "5", text)
@@ -102,7 +104,7 @@ class ConsoleWindow(TempDirTest):
 
     def wait_for(self, condition):
         """Waits until the condition on the files holds or the program ends."""
-        deadline = time.monotonic() + 120
+        deadline = time.monotonic() + seconds(120)
         while not condition() and self.window_process.poll() is None:
             self.assertLess(time.monotonic(), deadline, "the program never got there")
             time.sleep(0.02)
@@ -125,7 +127,7 @@ class ConsoleWindow(TempDirTest):
 
     def finish(self):
         """Waits for the window to close; returns the dump."""
-        self.window_process.wait(timeout=180)
+        self.window_process.wait(timeout=seconds(180))
         with open(self.path("dump"), encoding="utf-8") as f:
             return Dump(f.read())
 
