@@ -32,12 +32,16 @@ constexpr std::size_t kMostPath = 127;
 constexpr std::uint16_t kAllEntries = 0x3F;  // every attribute bit, the volume label's too
 constexpr std::uint16_t kReadOnly = 0x01;
 constexpr std::uint16_t kDirectory = 0x10;
+// What a replaced file passes on to its successor: hidden, system, archive.
+constexpr std::uint16_t kKeptAttributes = 0x02 | 0x04 | 0x20;
 
 // Files written but not yet in place: removed when the run ends early.
 struct Pending {
   bool used = false;
   bool open = false;
   std::uint16_t handle = 0;
+  bool replaces = false;         // there was a target when it was created
+  std::uint16_t attributes = 0;  // the target's then, those it passes on
   char name[kMostPath + 1] = {};
 };
 Pending pending[host::kMostFilesAtOnce];
@@ -139,6 +143,14 @@ void MarkClosed(std::uint16_t handle) {
   for (Pending& slot : pending) {
     if (slot.used && slot.open && slot.handle == handle) slot.open = false;
   }
+}
+
+// The pending file of that name, or nullptr.
+Pending* PendingNamed(const std::string& name) {
+  for (Pending& slot : pending) {
+    if (slot.used && name == slot.name) return &slot;
+  }
+  return nullptr;
 }
 
 void Forget(const std::string& name) {
@@ -297,9 +309,15 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
     }
   }
   if (slot == nullptr) return {4, "too many files written at once"};
+  // The new file takes the old one's hidden, system and archive attributes
+  // from the start (DOSBox keeps only those given at creation), and again once
+  // in place (DOS sets the archive attribute of a file written to).
+  std::uint16_t old = 0;
+  const bool replaces = Exists(file.hostPath, old);
+  old &= kKeptAttributes;
   std::uint16_t handle;
-  if (dos::Error error = dos::Create(temporary.c_str(), 0, handle)) return Error(error);
-  *slot = {true, true, handle, {}};
+  if (dos::Error error = dos::Create(temporary.c_str(), old, handle)) return Error(error);
+  *slot = {true, true, handle, replaces, old, {}};
   std::memcpy(slot->name, temporary.c_str(), temporary.size() + 1);
   file.handle = handle;
   file.tempPath = temporary;
@@ -342,6 +360,9 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
     if (!kept.name.empty()) dos::Rename(kept.name.c_str(), file.hostPath.c_str());
     kept = {};
     return Error(error);
+  }
+  if (const Pending* slot = PendingNamed(file.tempPath); slot != nullptr && slot->replaces) {
+    dos::SetAttributes(file.hostPath.c_str(), slot->attributes);
   }
   Forget(file.tempPath);
   file.tempPath.clear();
