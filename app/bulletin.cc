@@ -1,6 +1,6 @@
 #include "app/bulletin.h"
 
-#include <cassert>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -49,34 +49,52 @@ void WriteColourHeader() {
   WriteLine(f, "\x1b[u" + DoubleLine(27));
 }
 
-// An entry's line: `start`, the name (right-aligned, kNameColumns wide),
-// `middle`, the date and CR LF, put together in place in the file's buffer.
-// On a big board this runs for every tenth user or so, so everything but a
-// long date is copied with sizes known here: a short date as 8 bytes at once,
-// of which only its own count.
+// What an entry line holds before its date: `start`, the name's columns
+// (blank here) and `middle`, put together once, so that each entry copies
+// them in one piece.
 template <std::size_t StartBytes, std::size_t MiddleBytes>
-void WriteEntryLine(TextFile& file, const char (&start)[StartBytes], const ShortString<>& name,
-                    const char (&middle)[MiddleBytes], const ShortString<>& date) {
-  constexpr std::size_t kStart = StartBytes - 1;  // without the closing NUL
-  constexpr std::size_t kMiddle = MiddleBytes - 1;
-  constexpr std::size_t kShortDate = 8;
-  static_assert(kShortDate <= ShortString<>::capacity);
-  char* const line =
-      TextRoom(file, kStart + ShortString<>::capacity + kMiddle + ShortString<>::capacity + 2);
-  char* out = line;
-  std::memcpy(out, start, kStart);
-  out += kStart;
-  assert(name.Length() == kNameColumns);
-  std::memcpy(out, name.View().data(), kNameColumns);
-  out += kNameColumns;
-  std::memcpy(out, middle, kMiddle);
-  out += kMiddle;
-  if (date.Length() <= kShortDate) {
-    std::memcpy(out, date.View().data(), kShortDate);
-  } else {
-    std::memcpy(out, date.View().data(), date.Length());
+struct EntryLead {
+  static constexpr std::size_t kStart = StartBytes - 1;  // without the closing NUL
+  static constexpr std::size_t kBytes = kStart + kNameColumns + MiddleBytes - 1;
+  char bytes[kBytes];
+  constexpr EntryLead(const char (&start)[StartBytes], const char (&middle)[MiddleBytes])
+      : bytes() {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kStart; ++i) bytes[at++] = start[i];
+    for (std::size_t i = 0; i < kNameColumns; ++i) bytes[at++] = ' ';
+    for (std::size_t i = 0; i + 1 < MiddleBytes; ++i) bytes[at++] = middle[i];
   }
-  out += date.Length();
+};
+constexpr EntryLead kColourLead("           \x1b[0;36m  ",
+                                "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m");
+constexpr EntryLead kPlainLead("            ", " - Was born on ");
+
+// Copies `text` to `out` with every control byte shown as '?'; returns the
+// end of what it put there.
+char* PutShown(char* out, std::string_view text) {
+  for (char c : text) *out++ = ShownByte(c);
+  return out;
+}
+
+// An entry's line: the lead with the name in its columns, the date and CR
+// LF, put together in place in the file's buffer. On a big board this runs
+// for every tenth user or so: the lead and the name are copied whole, with
+// sizes known here, and a short date as 8 bytes at once, of which only its
+// own count.
+template <typename Lead>
+void WriteEntryLine(TextFile& file, const Lead& lead, const char (&name)[kNameColumns],
+                    std::string_view date) {
+  constexpr std::size_t kShortDate = 8;
+  char* const line = TextRoom(file, Lead::kBytes + std::max(date.size(), kShortDate) + 2);
+  std::memcpy(line, lead.bytes, Lead::kBytes);
+  std::memcpy(line + Lead::kStart, name, kNameColumns);
+  char* out = line + Lead::kBytes;
+  if (date.size() <= kShortDate) {
+    std::memcpy(out, date.data(), kShortDate);
+  } else {
+    std::memcpy(out, date.data(), date.size());
+  }
+  out += date.size();
   *out++ = '\r';
   *out++ = '\n';
   // The next entries' lines are asked for now: by the time they come, the
@@ -117,11 +135,19 @@ void OpenBulletins() {
   AnyEntry = false;
 }
 
-void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
-  const ShortString<> name = RightAlign(userName, kNameColumns, ' ');
-  WriteEntryLine(ColourBulletin, "           \x1b[0;36m  ", name,
-                 "\x1b[0;32m - \x1b[0;34mWas born on \x1b[0;34m", shownDate);
-  WriteEntryLine(PlainBulletin, "            ", name, " - Was born on ", shownDate);
+void AddUserEntry(std::string_view userName, std::string_view shownDate) {
+  // The name right-aligned in its columns, cut to their width.
+  char name[kNameColumns];
+  const std::size_t shown = std::min<std::size_t>(userName.size(), kNameColumns);
+  std::memset(name, ' ', kNameColumns - shown);
+  PutShown(name + kNameColumns - shown, userName.substr(0, shown));
+  // The date shown, with room to copy it 8 bytes at once.
+  char date[ShortString<>::capacity + 8];
+  shownDate = shownDate.substr(0, ShortString<>::capacity);
+  PutShown(date, shownDate);
+  const std::string_view dateShown(date, shownDate.size());
+  WriteEntryLine(ColourBulletin, kColourLead, name, dateShown);
+  WriteEntryLine(PlainBulletin, kPlainLead, name, dateShown);
   ++ScreenLines;
   AnyEntry = true;
   if (ScreenLines == 23) {
@@ -129,6 +155,10 @@ void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
     WriteLine(PlainBulletin, PageMarker);
     ScreenLines = 1;
   }
+}
+
+void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate) {
+  AddUserEntry(userName.View(), shownDate.View());
 }
 
 void FinishBulletins() {

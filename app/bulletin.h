@@ -19,9 +19,19 @@ extern const std::string_view PlainCredit;
 // Creates both files and writes their headers.
 void OpenBulletins();
 
+// A byte as the bulletins show it: a control byte (below 0x20, and 0x7F)
+// would send codes to every caller's screen, so it is shown as '?'.
+inline char ShownByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? '?' : c;
+}
+
 // One line per file for a user born this month; inserts a page marker when
-// the page is full.
+// the page is full. Both fields are shown as given.
 void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate);
+// The same for fields as stored: the name (its first 255 characters) and
+// the date with every control byte shown as '?', one for one.
+void AddUserEntry(std::string_view userName, std::string_view shownDate);
 
 // The no-birthdays notice when nobody was listed, the footers; closes both
 // files and only then puts them in place of the old ones.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "app/bulletin.h"
@@ -37,10 +36,7 @@ UserRecord DecodeUserRecord(const char* record) {
 
 ShortString<> PrintableText(std::string_view text) {
   ShortString<> printable;
-  printable.AppendEach(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F ? '?' : c;
-  });
+  printable.AppendEach(text, ShownByte);
   return printable;
 }
 
@@ -53,49 +49,27 @@ namespace {
 // The birth month that lists a user: the first two characters of the stored
 // date must be CurrentMonth exactly. Most users are not listed, so the month
 // is compared in place, and only a listed user's fields are decoded.
-struct ListedMonth {
-  std::size_t length = 0;
-  char digits[2] = {};
-};
-ListedMonth listedMonth;
+host::RecordKey listedMonth;
 
 void TakeListedMonth() {
-  listedMonth.length = CurrentMonth.Length();
+  listedMonth.offset = kBirthDateOffset;
+  listedMonth.length = std::min<std::size_t>(CurrentMonth.Length(), 2);
   for (std::size_t i = 0; i < 2; ++i) {
-    listedMonth.digits[i] = i < listedMonth.length ? CurrentMonth[i] : '\0';
+    listedMonth.bytes[i] = i < listedMonth.length ? CurrentMonth[i] : '\0';
   }
-}
-
-// `month` is a copy of listedMonth that the caller holds in registers for a
-// whole block: this runs for every record.
-bool IsListed(const char* record, const ListedMonth& month) {
-  const char* born = record + kBirthDateOffset;
-  const auto stored = static_cast<unsigned char>(born[0]);
-  if (month.length == 2) {
-    // The month of today's date always has two digits: both are compared at
-    // once, as the two bytes they are stored in.
-    return std::memcmp(born + 1, month.digits, 2) == 0 && stored >= 2;
-  }
-  const std::size_t length = std::min<std::size_t>(stored, 2);
-  return length == month.length && (length < 1 || born[1] == month.digits[0]);
 }
 
 void ListUser(std::string_view userName, std::string_view birthDate) {
-  AddEntry(PrintableText(userName), PrintableText(birthDate.substr(0, 5)));
+  AddUserEntry(userName, birthDate.substr(0, 5));
 }
 
 // Lists the users of records [first, last), read on this thread.
 void ListRecords(RecordFile& users, std::uint64_t first, std::uint64_t last) {
   SeekRecord(users, first);
-  const ListedMonth month = listedMonth;
-  const char* records = nullptr;
-  while (std::size_t count = NextRecords(users, last, records)) {
-    for (const char* record = records; count > 0; --count, record += kUserRecordLength) {
-      if (IsListed(record, month)) {
-        const UserRecord user = DecodeUserRecord(record);
-        ListUser(user.UserName, user.BirthDate);
-      }
-    }
+  const char* record = nullptr;
+  while (NextMatchingRecord(users, last, listedMonth, record)) {
+    const UserRecord user = DecodeUserRecord(record);
+    ListUser(user.UserName, user.BirthDate);
   }
 }
 
@@ -115,10 +89,10 @@ void HoldField(std::string_view field) {
 }
 
 std::size_t HoldListedUsers(const char* records, std::size_t count) {
-  const ListedMonth month = listedMonth;
+  const host::RecordKey month = listedMonth;
   for (std::size_t taken = 0; taken < count; ++taken) {
     const char* record = records + taken * kUserRecordLength;
-    if (!IsListed(record, month)) continue;
+    if (!host::KeyMatches(record, month)) continue;
     if (heldUsers.size() >= HeldUserBytes) return taken;
     const UserRecord user = DecodeUserRecord(record);
     HoldField(user.UserName);

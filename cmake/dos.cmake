@@ -5,6 +5,7 @@
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_COMPILER gcc)
 set(CMAKE_ASM_COMPILER gcc)
 set(MORVANE_DOS ON CACHE BOOL "Build the real-mode DOS programs" FORCE)
 
@@ -15,6 +16,10 @@ set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none \
 -fno-threadsafe-statics -mpreferred-stack-boundary=2")
+# C only where g++ lacks what is needed: GCC's named address spaces.
+set(CMAKE_C_FLAGS_INIT
+    "-m16 -march=i386 -ffreestanding -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic \
+-fno-pie -fno-stack-protector -fcf-protection=none -mpreferred-stack-boundary=2")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 # The linker script overlays the code and data segments at offset 0; the
 # script checks their sizes itself.

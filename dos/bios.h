@@ -66,6 +66,26 @@ inline void CopyFromSegment(std::uint16_t segment, std::uint16_t offset, void* t
       : "memory");
 }
 
+// Copies `count` bytes from `from` in the data segment to `segment`:`offset`,
+// as CopyFromSegment does the other way; ES holds `segment` meanwhile.
+inline void CopyToSegment(const void* from, std::uint16_t segment, std::uint16_t offset,
+                          std::uint16_t count) {
+  auto source = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(from));
+  std::uint32_t into = offset;
+  std::uint32_t longs = count / 4u;
+  std::uint32_t rest = count % 4u;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w4, %%es\n\t"
+      "rep movsl (%%esi), %%es:(%%edi)\n\t"
+      "movl %3, %%ecx\n\t"
+      "rep movsb (%%esi), %%es:(%%edi)\n\t"
+      "popw %%es"
+      : "+S"(source), "+D"(into), "+c"(longs), "+r"(rest)
+      : "r"(segment)
+      : "memory");
+}
+
 // ---- BIOS video (INT 10h) --------------------------------------------------
 // Some BIOSes change BP in these calls, so it is saved around each one; the
 // other registers they may change are outputs.

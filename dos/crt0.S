@@ -30,11 +30,12 @@ _start:
         sti
         cld
         movw    %ds, %bx                // the PSP
-        movw    $__bss_start, %di
-        movw    $__bss_end, %cx
+        movw    $__bss_start, %di       // .bss: whole double words, both
+        movw    $__bss_end, %cx         // ends aligned on 4 by dos.ld
         subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
+        shrw    $2, %cx
+        xorl    %eax, %eax
+        rep stosl                       // DOSBox counts a move as one cycle
         movw    %ss, %ax
         movw    %ax, %ds
         movw    %ax, %cs:__data_segment // for handlers entered with any DS

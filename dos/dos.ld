@@ -43,7 +43,7 @@ SECTIONS
     __bss_start = .;
     *(.bss .bss.*)
     *(COMMON)
-    . = ALIGN(2);
+    . = ALIGN(4);
     __bss_end = .;
   }
 

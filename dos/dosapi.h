@@ -79,6 +79,13 @@ inline Error WriteFar(std::uint16_t handle, std::uint16_t segment, std::uint16_t
   return TransferFar(0x40, handle, segment, offset, count, written);
 }
 
+// The data segment, which DS, ES and SS hold.
+inline std::uint16_t DataSegment() {
+  std::uint16_t segment;
+  asm("movw %%ds, %0" : "=r"(segment));
+  return segment;
+}
+
 // Opens an existing file (AH=3Dh) with one of the open modes.
 inline Error Open(const char* name, std::uint8_t mode, std::uint16_t& handle) {
   bool carry;

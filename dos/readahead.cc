@@ -72,4 +72,46 @@ Error ReadAhead::ReadAt(std::uint16_t handle, std::uint32_t offset, void* to, st
   return 0;
 }
 
+Error ReadAhead::ReadInPlace(std::uint16_t handle, std::uint32_t offset, std::uint32_t count,
+                             std::uint16_t unit, void* spare, std::uint16_t spareBytes,
+                             std::uint16_t& segment, std::uint16_t& at, std::uint16_t& got) {
+  got = 0;
+  if (!asked_) Acquire();
+  if (handle != handle_) {
+    handle_ = handle;
+    held_ = 0;
+  }
+  const std::uint32_t fill = unit == 0 ? 0 : blockBytes_ / unit * unit;
+  if (fill < 2u * unit) {
+    const std::uint32_t room = spareBytes / unit * unit;
+    segment = DataSegment();
+    at = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(spare));
+    std::uint32_t position;
+    if (Error error = Seek(handle, static_cast<std::int32_t>(offset), kFromStart, position)) {
+      return error;
+    }
+    return Read(handle, spare, static_cast<std::uint16_t>(count < room ? count : room), got);
+  }
+  const std::uint32_t least = count < unit ? count : unit;
+  if (held_ == 0 || offset < start_ || offset - start_ + least > held_) {
+    held_ = 0;
+    std::uint32_t position;
+    if (Error error = Seek(handle, static_cast<std::int32_t>(offset), kFromStart, position)) {
+      return error;
+    }
+    std::uint16_t read = 0;
+    const auto want = static_cast<std::uint16_t>(count < fill ? count : fill);
+    if (Error error = ReadFar(handle, segment_, 0, want, read)) return error;
+    if (read == 0) return 0;  // the file's end
+    start_ = offset;
+    held_ = read;
+  }
+  const std::uint32_t from = offset - start_;
+  const std::uint32_t available = held_ - from;
+  segment = segment_;
+  at = static_cast<std::uint16_t>(from);
+  got = static_cast<std::uint16_t>(count < available ? count : available);
+  return 0;
+}
+
 }  // namespace dos

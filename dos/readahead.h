@@ -34,6 +34,17 @@ class ReadAhead {
   Error ReadAt(std::uint16_t handle, std::uint32_t offset, void* to, std::uint16_t count,
                std::uint16_t& got);
 
+  // Reads up to `count` bytes of `handle` from `offset` where they can stay:
+  // in the block, filled from there with as many times `unit` bytes as it
+  // holds, or, when there is no block that holds two units, in `spare`
+  // (`spareBytes`, in the data segment) as many times `unit` bytes as fit.
+  // `segment`:`at` receives where they are; `got` is short of what was asked
+  // for only at the file's end. Bytes the block holds already are not read
+  // again.
+  Error ReadInPlace(std::uint16_t handle, std::uint32_t offset, std::uint32_t count,
+                    std::uint16_t unit, void* spare, std::uint16_t spareBytes,
+                    std::uint16_t& segment, std::uint16_t& at, std::uint16_t& got);
+
   // Called when `handle` is closed: when the block serves it, gives the block
   // back to DOS; a later read asks for one again.
   void Forget(std::uint16_t handle);

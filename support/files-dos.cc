@@ -15,8 +15,11 @@
 #include <cstring>
 #include <string>
 
+#include "dos/bios.h"
 #include "dos/dosapi.h"
+#include "dos/farscan.h"
 #include "dos/readahead.h"
+#include "dos/writebehind.h"
 #include "support/files.h"
 #include "support/host-files.h"
 
@@ -29,12 +32,16 @@ constexpr std::size_t kMostPath = 127;
 constexpr std::uint16_t kAllEntries = 0x3F;  // every attribute bit, the volume label's too
 constexpr std::uint16_t kReadOnly = 0x01;
 constexpr std::uint16_t kDirectory = 0x10;
+// What a replaced file passes on to its successor: hidden, system, archive.
+constexpr std::uint16_t kKeptAttributes = 0x02 | 0x04 | 0x20;
 
 // Files written but not yet in place: removed when the run ends early.
 struct Pending {
   bool used = false;
   bool open = false;
   std::uint16_t handle = 0;
+  bool replaces = false;         // there was a target when it was created
+  std::uint16_t attributes = 0;  // the target's then, those it passes on
   char name[kMostPath + 1] = {};
 };
 Pending pending[host::kMostFilesAtOnce];
@@ -43,6 +50,24 @@ Pending pending[host::kMostFilesAtOnce];
 // bigger than the data segment has room for: in DOSBox each DOS read costs
 // about 0.6 ms whatever its size, and the records are read in order.
 dos::ReadAhead readAhead;
+// Writes go through a block of their own for the same reason: a bulletin is
+// written out 32 KB at a time instead of 2 KB.
+dos::WriteBehind writeBehind;
+
+// The status of a write that failed with `error`, or stored less than asked.
+host::Status WriteError(dos::Error error) {
+  if (error == 0) return {101, "the disk is full"};
+  return error == 5 ? host::Status{5, "access denied"}
+                    : host::Status{101, "DOS error " + std::to_string(error)};
+}
+
+// Writes out what writeBehind holds for `handle`.
+host::Status FlushHeld(std::uint16_t handle) {
+  std::uint16_t written, held;
+  const dos::Error error = writeBehind.Flush(handle, written, held);
+  if (error != 0 || written < held) return WriteError(error);
+  return {};
+}
 
 // The status for a DOS error from opening, creating, renaming or deleting.
 host::Status Error(dos::Error error) {
@@ -120,6 +145,14 @@ void MarkClosed(std::uint16_t handle) {
   }
 }
 
+// The pending file of that name, or nullptr.
+Pending* PendingNamed(const std::string& name) {
+  for (Pending& slot : pending) {
+    if (slot.used && name == slot.name) return &slot;
+  }
+  return nullptr;
+}
+
 void Forget(const std::string& name) {
   for (Pending& slot : pending) {
     if (slot.used && name == slot.name) slot = {};
@@ -177,20 +210,54 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
   return static_cast<long long>(done);
 }
 
+long long ReadRecordBlock(FileHandle handle, std::uint32_t offset, std::size_t length,
+                          std::size_t most, char* spare, std::size_t spareBytes, RecordBlock& block,
+                          Status& status) {
+  std::uint16_t got = 0;
+  const std::uint32_t bytes =
+      static_cast<std::uint32_t>(std::min<std::size_t>(most, 0xFFFF / length) * length);
+  if (const dos::Error error = readAhead.ReadInPlace(
+          static_cast<std::uint16_t>(handle), offset, bytes, static_cast<std::uint16_t>(length),
+          spare, static_cast<std::uint16_t>(std::min<std::size_t>(spareBytes, 0xFFF0)),
+          block.segment, block.offset, got)) {
+    status =
+        error == 5 ? Status{5, "access denied"} : Status{100, "DOS error " + std::to_string(error)};
+    return kFailed;
+  }
+  block.count = got / length;
+  return got;
+}
+
+std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t length,
+                       const RecordKey& key) {
+  const auto word = static_cast<std::uint16_t>(static_cast<unsigned char>(key.bytes[0]) |
+                                               static_cast<unsigned char>(key.bytes[1]) << 8);
+  return FarFindRecord(block.segment, block.offset, from, block.count, length, key.offset,
+                       key.length, word);
+}
+
+const char* RecordAt(const RecordBlock& block, std::size_t index, std::size_t length, char* to) {
+  const auto offset = static_cast<std::uint16_t>(block.offset + index * length);
+  if (block.segment == dos::DataSegment()) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(offset));
+  }
+  dos::CopyFromSegment(block.segment, offset, to, static_cast<std::uint16_t>(length));
+  return to;
+}
+
 long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
   std::size_t done = 0;
   while (done < count) {
     const auto want = static_cast<std::uint16_t>(std::min<std::size_t>(count - done, 0x8000));
     std::uint16_t written = 0;
     if (dos::Error error =
-            dos::Write(static_cast<std::uint16_t>(handle), buffer + done, want, written)) {
-      status = error == 5 ? Status{5, "access denied"}
-                          : Status{101, "DOS error " + std::to_string(error)};
+            writeBehind.Write(static_cast<std::uint16_t>(handle), buffer + done, want, written)) {
+      status = WriteError(error);
       return kFailed;
     }
     // DOS stores what fits and says nothing more: the disk is full.
     if (written < want) {
-      status = {101, "the disk is full"};
+      status = WriteError(0);
       return kFailed;
     }
     done += written;
@@ -199,6 +266,7 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
 }
 
 Status SyncFile(FileHandle handle) {
+  if (Status held = FlushHeld(static_cast<std::uint16_t>(handle)); held.Failed()) return held;
   if (dos::Error error = dos::Commit(static_cast<std::uint16_t>(handle))) {
     return {error == 5 ? 5 : 101, "cannot commit: DOS error " + std::to_string(error)};
   }
@@ -210,6 +278,7 @@ void StartWriteBack(FileHandle) {}
 
 void CloseFile(FileHandle handle) {
   readAhead.Forget(static_cast<std::uint16_t>(handle));
+  writeBehind.Forget(static_cast<std::uint16_t>(handle));
   dos::Close(static_cast<std::uint16_t>(handle));
 }
 
@@ -240,9 +309,15 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
     }
   }
   if (slot == nullptr) return {4, "too many files written at once"};
+  // The new file takes the old one's hidden, system and archive attributes
+  // from the start (DOSBox keeps only those given at creation), and again once
+  // in place (DOS sets the archive attribute of a file written to).
+  std::uint16_t old = 0;
+  const bool replaces = Exists(file.hostPath, old);
+  old &= kKeptAttributes;
   std::uint16_t handle;
-  if (dos::Error error = dos::Create(temporary.c_str(), 0, handle)) return Error(error);
-  *slot = {true, true, handle, {}};
+  if (dos::Error error = dos::Create(temporary.c_str(), old, handle)) return Error(error);
+  *slot = {true, true, handle, replaces, old, {}};
   std::memcpy(slot->name, temporary.c_str(), temporary.size() + 1);
   file.handle = handle;
   file.tempPath = temporary;
@@ -256,8 +331,14 @@ Status LockTargetDirectories(std::span<TextFile* const>) {
 
 Status ReadyUncommitted(TextFile& file) {
   const auto handle = static_cast<std::uint16_t>(file.handle);
+  const Status held = FlushHeld(handle);
+  writeBehind.Forget(handle);
   MarkClosed(handle);
   file.handle = kNoFile;
+  if (held.Failed()) {
+    dos::Close(handle);
+    return held;
+  }
   if (dos::Error error = dos::Close(handle)) {
     return {101, "cannot close: DOS error " + std::to_string(error)};
   }
@@ -280,6 +361,9 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
     kept = {};
     return Error(error);
   }
+  if (const Pending* slot = PendingNamed(file.tempPath); slot != nullptr && slot->replaces) {
+    dos::SetAttributes(file.hostPath.c_str(), slot->attributes);
+  }
   Forget(file.tempPath);
   file.tempPath.clear();
   return {};
@@ -300,7 +384,10 @@ void DropKept(const TextFile& /*file*/, KeptFile& kept) {
 }
 
 void DiscardUncommittedFile(TextFile& file) {
-  if (file.handle != kNoFile) dos::Close(static_cast<std::uint16_t>(file.handle));
+  if (file.handle != kNoFile) {
+    writeBehind.Forget(static_cast<std::uint16_t>(file.handle));
+    dos::Close(static_cast<std::uint16_t>(file.handle));
+  }
   file.handle = kNoFile;
   if (!file.tempPath.empty()) {
     dos::Delete(file.tempPath.c_str());
@@ -320,6 +407,7 @@ void ReleaseTermination() {}
 void DiscardUncommitted() {
   for (Pending& slot : pending) {
     if (!slot.used) continue;
+    writeBehind.Forget(slot.handle);
     if (slot.open) dos::Close(slot.handle);
     dos::Delete(slot.name);
     slot = {};

@@ -92,6 +92,13 @@ struct RecordFile {
   std::size_t recordLength = 0;
   std::uint64_t recordCount = 0;
   std::uint64_t position = 0;  // the next record to read
+  // NextMatchingRecord's block: how many records it holds, and the next
+  // one to test.
+  std::size_t blockCount = 0;
+  std::size_t blockNext = 0;
+#ifdef MORVANE_HOST_DOS
+  host::RecordBlock block;
+#endif
   // Left uninitialised, as in TextFile.
   std::array<char, kBufferBytes> buffer;
 };
@@ -109,6 +116,12 @@ void SeekRecord(RecordFile& file, std::uint64_t record);
 // ends sooner is error 100.
 std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records,
                         CallSite site = CallSite::Here());
+// The next record from the current position up to `last` (not included) that
+// matches `key`: sets `record` to its bytes, valid until the next call, and
+// returns true; false once `last` is reached. Records are read as NextRecords
+// reads them, but only those that match are copied (DOS).
+bool NextMatchingRecord(RecordFile& file, std::uint64_t last, const host::RecordKey& key,
+                        const char*& record, CallSite site = CallSite::Here());
 
 // Records read on a thread of their own while the caller goes on: a visitor
 // is called there with each block of whole records in turn and returns how

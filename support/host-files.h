@@ -46,6 +46,47 @@ Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint
 // Reads at the current position, or at `offset` when it is not negative.
 long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
                    Status& status);
+
+// Picks records out of a file by one field stored as a length byte and its
+// characters: a record matches when the field's length, cut to the key's, is
+// the key's, and the field starts with the key's characters ("03" picks
+// "03/06/70"; a key of no characters picks an empty field).
+struct RecordKey {
+  std::size_t offset = 0;  // of the field's length byte in the record
+  std::size_t length = 0;  // 0 to 2
+  char bytes[2] = {};
+};
+inline bool KeyMatches(const char* record, const RecordKey& key) {
+  const char* field = record + key.offset;
+  const auto stored = static_cast<unsigned char>(field[0]);
+  if (key.length == 2) return stored >= 2 && field[1] == key.bytes[0] && field[2] == key.bytes[1];
+  const std::size_t length = stored < 2 ? stored : 2;
+  return length == key.length && (length == 0 || field[1] == key.bytes[0]);
+}
+
+#ifdef MORVANE_HOST_DOS
+// DOS reads records where they are tested, and copies only those that match
+// into the data segment: a block outside it when DOS has one to give.
+struct RecordBlock {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;  // of the first record in the segment
+  std::size_t count = 0;     // whole records held
+};
+// Reads the records of `length` bytes from byte `offset` of the file on, at
+// most `most` of them, into the host's block, or into `spare` (`spareBytes`)
+// when it has none; returns the bytes read, which may end inside a record,
+// 0 at the end, or kFailed.
+long long ReadRecordBlock(FileHandle handle, std::uint32_t offset, std::size_t length,
+                          std::size_t most, char* spare, std::size_t spareBytes, RecordBlock& block,
+                          Status& status);
+// The first record of the block from `from` on that matches `key`, or
+// block.count when none does.
+std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t length,
+                       const RecordKey& key);
+// The record `index` of the block, of `length` bytes, copied into the data
+// segment at `to` unless it is there already; returns where it is.
+const char* RecordAt(const RecordBlock& block, std::size_t index, std::size_t length, char* to);
+#endif
 long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status);
 // Asks the disk to start taking what was written, without waiting for it;
 // only advice, where the host has it.

@@ -71,6 +71,7 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
   file.hostPath = CheckedHostName(dosPath, site, "open");
   file.recordLength = recordLength;
   file.position = 0;
+  file.blockCount = file.blockNext = 0;
   file.recordCount = OpenForReading(file.handle, file.hostPath, site) / recordLength;
 }
 
@@ -80,6 +81,7 @@ std::uint64_t RecordCount(const RecordFile& file) {
 
 void SeekRecord(RecordFile& file, std::uint64_t record) {
   file.position = record;
+  file.blockCount = file.blockNext = 0;
 }
 
 std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records, CallSite site) {
@@ -92,6 +94,71 @@ std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& recor
   file.position += static_cast<std::uint64_t>(count);
   records = file.buffer.data();
   return static_cast<std::size_t>(count);
+}
+
+namespace {
+
+#ifdef MORVANE_HOST_DOS
+// Reads the next block of records where DOS puts them; returns how many.
+std::size_t NextBlock(RecordFile& file, std::uint64_t last, const CallSite& site) {
+  CheckBreak();
+  host::Status status;
+  const long long got = host::ReadRecordBlock(
+      file.handle, static_cast<std::uint32_t>(file.position * file.recordLength), file.recordLength,
+      static_cast<std::size_t>(std::min<std::uint64_t>(last - file.position, 0xFFFF)),
+      file.buffer.data(), file.buffer.size(), file.block, status);
+  if (got < 0) Fail(status, site, "read", file.hostPath);
+  if (static_cast<std::size_t>(got) < file.recordLength) {
+    Fail(100, site, "read", file.hostPath, "the file ends inside a record");
+  }
+  file.position += file.block.count;
+  return file.block.count;
+}
+
+// The first record of the block from `from` on that matches, or the count.
+std::size_t FindInBlock(const RecordFile& file, std::size_t from, const host::RecordKey& key) {
+  return host::FindRecord(file.block, from, file.recordLength, key);
+}
+
+const char* RecordInBlock(RecordFile& file, std::size_t index) {
+  return host::RecordAt(file.block, index, file.recordLength, file.buffer.data());
+}
+#else
+std::size_t NextBlock(RecordFile& file, std::uint64_t last, const CallSite& site) {
+  const char* records;
+  return NextRecords(file, last, records, site);
+}
+
+std::size_t FindInBlock(const RecordFile& file, std::size_t from, const host::RecordKey& key) {
+  const char* record = file.buffer.data() + from * file.recordLength;
+  for (; from < file.blockCount; ++from, record += file.recordLength) {
+    if (host::KeyMatches(record, key)) break;
+  }
+  return from;
+}
+
+const char* RecordInBlock(RecordFile& file, std::size_t index) {
+  return file.buffer.data() + index * file.recordLength;
+}
+#endif
+
+}  // namespace
+
+bool NextMatchingRecord(RecordFile& file, std::uint64_t last, const host::RecordKey& key,
+                        const char*& record, CallSite site) {
+  for (;;) {
+    if (file.blockNext < file.blockCount) {
+      const std::size_t found = FindInBlock(file, file.blockNext, key);
+      if (found < file.blockCount) {
+        file.blockNext = found + 1;
+        record = RecordInBlock(file, found);
+        return true;
+      }
+    }
+    file.blockCount = file.blockNext = 0;
+    if (file.position >= last) return false;
+    file.blockCount = NextBlock(file, last, site);
+  }
 }
 
 #ifdef MORVANE_HOST_DOS

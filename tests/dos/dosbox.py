@@ -145,6 +145,7 @@ class Result:
     screen: Screen
     files: dict  # upper-case DOS path ("WORK/SFUSERS.DAT") -> contents
     read_only: set  # upper-case paths with the read-only attribute (floppy only)
+    attributes: dict  # upper-case path -> its attribute letters among "AHRS" (floppy only)
     log: str  # DOSBox's own messages
 
 
@@ -201,7 +202,7 @@ def _mtools(*arguments, env):
 
 
 def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only=(),
-        floppy=False, date=None, damage=None, keys=(), key_at_call=None, video_mode=None):
+        attributes=None, floppy=False, date=None, damage=None, keys=(), key_at_call=None, video_mode=None):
     """Runs `program` (a host path to a DOS .EXE, or a .BAT) in DOSBox.
 
     stdin: bytes for redirected standard input, or None for the keyboard.
@@ -213,13 +214,15 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
     stdout: redirect standard output to a file (else it goes to the screen).
     files: {DOS path with / separators: bytes} put on the drive first.
     read_only: paths among `files` given the read-only attribute; needs floppy.
+    attributes: {path among `files`: letters among "AHS"}: the archive, hidden
+        and system attributes those files have, exactly; needs floppy.
     floppy: run from a FAT floppy image on A: instead of a folder on C:.
     date: "YYYY-MM-DD HH:MM:SS" for the DOS clock, through libfaketime.
     damage: called with the floppy image's bytes (a bytearray) to change them
         before the run; needs floppy.
     """
-    if read_only and not floppy:
-        raise ValueError("a mounted folder keeps no read-only attribute: use floppy=True")
+    if (read_only or attributes) and not floppy:
+        raise ValueError("a mounted folder keeps no attributes: use floppy=True")
     if len(keys) > KEY_BUFFER:
         raise ValueError(f"the BIOS keyboard buffer holds {KEY_BUFFER} keys, not {len(keys)}")
     scrdump = os.environ["SCRDUMP"]
@@ -251,6 +254,9 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
             _mtools("mcopy", "-s", "-i", str(image), *map(str, drive.iterdir()), "::", env=env)
             for path in read_only:
                 _mtools("mattrib", "-i", str(image), "+r", f"::{path}", env=env)
+            for path, letters in (attributes or {}).items():
+                flags = [("+" if letter in letters else "-") + letter.lower() for letter in "AHS"]
+                _mtools("mattrib", "-i", str(image), *flags, f"::{path}", env=env)
             if damage is not None:
                 contents = bytearray(image.read_bytes())
                 damage(contents)
@@ -271,6 +277,7 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
         log = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
 
         read_only_found = set()
+        attributes_found = {}
         if floppy:
             shutil.rmtree(drive)
             drive.mkdir()
@@ -279,6 +286,8 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
                                      env=env, capture_output=True, text=True).stdout
             for line in listing.splitlines():
                 flags, _, path = line.partition("::/")
+                if path:
+                    attributes_found[path.upper()] = "".join(sorted(set(flags) - {" "}))
                 if path and "R" in flags:
                     read_only_found.add(path.upper())
         found = _collect(drive)
@@ -293,4 +302,5 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
             files={path: data for path, data in found.items() if path not in _HARNESS_FILES
                    and path != name},
             read_only=read_only_found,
+            attributes=attributes_found,
             log=log)

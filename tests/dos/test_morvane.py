@@ -242,6 +242,22 @@ class Nightly(unittest.TestCase):
         self.assertEqual(result.files, changed(files, case.get("after", {})))
 
 
+class Attributes(unittest.TestCase):
+    def test_a_replaced_bulletin_keeps_hidden_system_and_archive(self):
+        # Yesterday's attributes of BULLET2.CLR and BULLET2.BBS: the new
+        # bulletins have exactly those.
+        for colour, plain in (("HS", "A"), ("", "AHS")):
+            with self.subTest(colour=colour, plain=plain):
+                files = yesterdays_board()
+                result = dosbox.run(MORVANE, files=files, floppy=True, date=DATE,
+                                    attributes={"DISPLAY/BULLET2.CLR": colour,
+                                                "DISPLAY/BULLET2.BBS": plain})
+                self.assertEqual(result.status, 0, result.log)
+                self.assertEqual(result.files, after_success(files))
+                self.assertEqual(result.attributes["DISPLAY/BULLET2.CLR"], colour)
+                self.assertEqual(result.attributes["DISPLAY/BULLET2.BBS"], plain)
+
+
 def setup_screen_rows(answers):
     """The set-up dialogue as the screen shows it, the answers echoed."""
     rows = ["Please enter the path and screen name to create",
