@@ -10,6 +10,7 @@ import subprocess
 import termios
 import time
 
+import libfaketime
 import tempdir
 
 from ansisys import DOS_COLOURS, render  # noqa: F401 (the tests take render from here)
@@ -17,15 +18,7 @@ from ansisys import DOS_COLOURS, render  # noqa: F401 (the tests take render fro
 MORVANE = os.environ["MORVANE"]
 
 
-def _find_libfaketime():
-    for root in ("/usr/lib", "/usr/lib64", "/usr/local/lib"):
-        for folder, _, files in os.walk(root):
-            if "libfaketime.so.1" in files and folder.endswith("faketime"):
-                return os.path.join(folder, "libfaketime.so.1")
-    raise RuntimeError("libfaketime is not installed (Debian package faketime)")
-
-
-LIBFAKETIME = _find_libfaketime()
+LIBFAKETIME = libfaketime.path()
 
 
 def command(args, date, program=None):

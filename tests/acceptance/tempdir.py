@@ -2,6 +2,7 @@
 needs nothing of the host under test, so every suite can build on it."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -53,3 +54,44 @@ def release_zip(test):
     package = zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"]))
     test.addCleanup(package.close)
     return package
+
+
+# Markdown's and HTML's markup, none of which a README.TXT may show.
+_MARKUP = {
+    "heading": rb"(?m)^#",
+    "code span or fence": rb"`",
+    "strong emphasis": rb"\*\*|__",
+    "emphasis": rb"(?<![\w*])\*[^\s*][^*\r\n]*\*(?![\w*])|(?<!\w)_[^_\s][^_\r\n]*_(?!\w)",
+    "link or picture": rb"\]\(|!\[",
+    "table": rb"(?m)^ *\|.*\| *\r?$|\| *:?-{3,}",
+    "HTML tag": rb"(?i)</?(img|a|p|br|div|span|b|i|em|strong|code|pre|table|tr|td|h[1-6])\b[^>]*>",
+    "HTML entity": rb"&(#[0-9]+|[a-z]+);",
+    "backslash escape": rb"\\[`*_|#\[\]]",
+}
+
+
+# The README's headings that are not a zip's, in README.TXT's upper case:
+# the Linux sections and the developers'.
+NOT_IN_ZIPS = [b"WHAT CALLERS SEE", b"ON A FRESH DEBIAN MACHINE", b"INSTALL ON DEBIAN",
+               b"RUNNING AS ROOT", b"TERMINALS AND SIGNALS ON LINUX", b"DOS PATHS ON LINUX",
+               b"FOR DEVELOPERS"]
+
+
+def check_readme_text(test, text, section, left_out):
+    """Checks a zip's README.TXT: CR LF line ends, nothing but printable
+    ASCII (what DOS's TYPE shows as it is, whatever the code page), no
+    Markdown or HTML markup, and the sysop's part for the host: its own
+    `section` heading and set-up, none of the headings in `left_out`, and no
+    building."""
+    lines = text.split(b"\r\n")
+    test.assertEqual(lines[-1], b"", "README.TXT does not end with CR LF")
+    for number, line in enumerate(lines[:-1], 1):
+        bad = [byte for byte in line if not 0x20 <= byte <= 0x7E]
+        test.assertEqual(bad, [], f"README.TXT line {number} holds bytes {bad}: {line!r}")
+    for name, pattern in _MARKUP.items():
+        test.assertIsNone(re.search(pattern, text), f"README.TXT shows a {name}")
+    test.assertIn(b"\r\n" + section + b"\r\n\r\n", text)
+    test.assertIn(b"MORVANE /C", text)
+    for heading in left_out:
+        test.assertNotIn(b"\r\n" + heading + b"\r\n", text)
+    test.assertNotIn(b"cmake", text)

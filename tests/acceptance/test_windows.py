@@ -13,7 +13,7 @@ import unittest
 from board_cases import (SHARED_RUNS, board_files, expected_board, month_entries, read_board,
                          write_board)
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
-from tempdir import release_zip
+from tempdir import NOT_IN_ZIPS, check_readme_text, release_zip
 from windows_start import seconds, skip_unless_programs_start
 
 EXE = os.environ["MORVANE_EXE"]
@@ -214,6 +214,7 @@ class ReleaseZip(unittest.TestCase):
         with open(EXE, "rb") as exe:
             self.assertEqual(package.read("morvane.exe"), exe.read())
         self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
+        check_readme_text(self, package.read("README.TXT"), b"WINDOWS", [b"DOS", *NOT_IN_ZIPS])
 
 
 if __name__ == "__main__":

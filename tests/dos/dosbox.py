@@ -16,8 +16,9 @@ starts, or by its resident hook at the first DOS call of a given function
 while the program runs. STAGE also sets the video mode the program finds.
 
 DOSBox takes the DOS date from the host's clock at its start: `date` preloads
-libfaketime to set it. Names that DOS creates on a mounted folder come out in
-upper case, so the files are handed back under upper-case names.
+libfaketime, this machine's own (libfaketime.py), to set it. Names that DOS
+creates on a mounted folder come out in upper case, so the files are handed
+back under upper-case names.
 
 SCRDUMP.EXE and STAGE.EXE are taken from the environment variables SCRDUMP
 and STAGE. The harness's own files on the drive (RUN.BAT, SCRDUMP.EXE,
@@ -26,12 +27,16 @@ back.
 """
 
 import dataclasses
-import glob
 import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
+
+# The shared helpers of the acceptance suites.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "acceptance"))
+import libfaketime  # noqa: E402
 
 SCREEN_COLUMNS = 80
 SCREEN_ROWS = 25
@@ -149,13 +154,6 @@ class Result:
     log: str  # DOSBox's own messages
 
 
-def _faketime_library():
-    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
-    if not found:
-        raise DosBoxError("libfaketime is not installed (package faketime)")
-    return found[0]
-
-
 def _stage_words(keys, key_at_call, video_mode):
     """STAGE.EXE's command tail ("" for none): the mode, the keys, the hook."""
     words = [] if video_mode is None else [f"M{video_mode:02X}"]
@@ -266,7 +264,7 @@ def run(program, arguments="", *, stdin=None, stdout=True, files=None, read_only
             mount = f"mount c {drive}"
         run_env = dict(env)
         if date is not None:
-            run_env.update(LD_PRELOAD=_faketime_library(), FAKETIME=f"@{date}")
+            run_env.update(LD_PRELOAD=libfaketime.path(), FAKETIME=f"@{date}")
         try:
             done = subprocess.run(
                 ["dosbox", "-conf", str(work / "dosbox.conf"), "-c", mount,

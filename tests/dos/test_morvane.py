@@ -18,7 +18,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "accepta
 from board_cases import BIG_USER_FILE, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
 from board_cases import user_file as board_user_file  # noqa: E402
 from expected import BANNER, CRLF, bulletins  # noqa: E402
-from tempdir import release_zip  # noqa: E402
+from tempdir import NOT_IN_ZIPS, check_readme_text, release_zip  # noqa: E402
 from dosbox import CTRL_BREAK, CTRL_C, typed  # noqa: E402
 
 MORVANE = os.environ["MORVANE"]
@@ -375,7 +375,7 @@ class Release(unittest.TestCase):
         self.assertEqual(sorted(package.namelist()), ["MORVANE.EXE", "NIGHTLY.BAT", "README.TXT"])
         self.assertEqual(package.read("MORVANE.EXE"), pathlib.Path(MORVANE).read_bytes())
         self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
-        self.assertIn(b"\n## DOS\n", package.read("README.TXT"))
+        check_readme_text(self, package.read("README.TXT"), b"DOS", [b"WINDOWS", *NOT_IN_ZIPS])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,37 @@
+"""The libfaketime that sets a program's clock in the tests: the one of this
+machine's own architecture. A machine may hold another's too (wine32 brings
+the i386 one); preloaded into a 64-bit program, that one only makes the
+loader complain on standard error of every run, and the clock stays real."""
+
+import functools
+import os
+import subprocess
+
+
+def _multiarch():
+    """This machine's multiarch name, such as "x86_64-linux-gnu", as its
+    compiler tells it, or else dpkg-architecture."""
+    for command in (["gcc", "-print-multiarch"], ["dpkg-architecture", "-qDEB_HOST_MULTIARCH"]):
+        try:
+            name = subprocess.run(command, capture_output=True, text=True,
+                                  check=True).stdout.strip()
+        except (OSError, subprocess.CalledProcessError):
+            continue
+        if name:
+            return name
+    raise RuntimeError("cannot tell this machine's multiarch name: neither "
+                       "'gcc -print-multiarch' nor 'dpkg-architecture -qDEB_HOST_MULTIARCH' "
+                       "gave one")
+
+
+@functools.cache
+def path():
+    """The path of the library to preload; raises, saying what to install,
+    when this architecture's library is missing."""
+    multiarch = _multiarch()
+    library = f"/usr/lib/{multiarch}/faketime/libfaketime.so.1"
+    if not os.path.isfile(library):
+        raise RuntimeError(f"{library} is missing: the tests set the clock with libfaketime "
+                           f"of this machine's architecture, {multiarch} (Debian package "
+                           "faketime)")
+    return library
