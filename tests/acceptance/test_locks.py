@@ -52,10 +52,12 @@ class ReadersLocks(YesterdaysBoard):
         for sent, status in ((signal.SIGINT, 255), (signal.SIGTERM, -signal.SIGTERM),
                              (signal.SIGHUP, -signal.SIGHUP)):
             with self.subTest(signal=sent.name):
-                process = self.start_blocked()
-                process.send_signal(sent)
-                process.communicate(timeout=30)
-                self.held.release()
+                try:
+                    process = self.start_blocked()
+                    process.send_signal(sent)
+                    process.communicate(timeout=30)
+                finally:
+                    self.held.release()
                 self.assertEqual(process.returncode, status)
                 self.assert_yesterdays()
                 self.assertEqual(self.listing("display"), ["bullet2.bbs", "bullet2.clr"])
