@@ -2,13 +2,12 @@
 lock holds a nightly run for good, and a run that waits can be ended."""
 
 import fcntl
-import os
 import signal
 import subprocess
 import time
 
 from harness import CommitsHeld, command
-from test_hostile import YesterdaysBoard
+from boards import YesterdaysBoard
 
 
 class ReadersLocks(YesterdaysBoard):

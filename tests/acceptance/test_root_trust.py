@@ -1,6 +1,7 @@
 """Whose rights a run as root takes: the account database as the C library
-reads it, a configuration that another account may change, and one swapped
-while the run looks at it. Each case runs the real program as root; the
+reads it, a configuration that another account may change, one swapped while
+the run looks at it, and links and directories that the board's account
+plants. Each case runs the real program as root; the
 account files are bind-mounted in a mount namespace of the run's own."""
 
 import os
@@ -10,12 +11,9 @@ import sys
 import tempfile
 import unittest
 
+from boards import NOBODY, YesterdaysBoard, needs_root
 from harness import command
-from test_hostile import NOBODY, YesterdaysBoard
 from test_generate import user
-
-IS_ROOT = os.geteuid() == 0
-needs_root = unittest.skipUnless(IS_ROOT, "needs root: the run as root is what is tested")
 
 BBS = 4243  # the board's account in the bind-mounted /etc/passwd
 SYSOPS = 4300  # a group that lists it
@@ -198,3 +196,114 @@ class SwappedConfiguration(RootBoard):
         os.setgroups([])
         os.setgid(NOBODY)
         os.setuid(NOBODY)
+
+
+class RootRuns(YesterdaysBoard):
+    """A root run on a board that another account controls goes nowhere
+    that account could not go itself."""
+
+    def setUp(self):
+        super().setUp()
+        # Root's own place, which the board's account can neither read nor change.
+        self.root_place = tempfile.mkdtemp(prefix="morvane-root-")
+        self.addCleanup(shutil.rmtree, self.root_place, True)
+        os.chmod(self.root_place, 0o700)
+        with open(os.path.join(self.root_place, "secret"), "wb") as f:
+            f.write(user(b"Secret", b"03/03/33"))
+        os.chmod(os.path.join(self.root_place, "secret"), 0o600)
+        with open(os.path.join(self.root_place, ".bullet2.clr.Ab12Cd"), "wb") as f:
+            f.write(b"root's own")
+
+    def give_to_nobody(self):
+        os.chmod(self.dir, 0o755)
+        for root, dirs, files in os.walk(self.dir):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.lchown(name, NOBODY, NOBODY)
+
+    def root_place_listing(self):
+        return {name: open(os.path.join(self.root_place, name), "rb").read()
+                for name in os.listdir(self.root_place)}
+
+    def relink(self, name, target):
+        path = self.path(name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        elif os.path.lexists(path):
+            os.remove(path)
+        os.symlink(target, path)
+
+    @needs_root
+    def test_what_the_board_account_plants_leads_nowhere(self):
+        place = self.root_place
+        cases = [  # what the account changes, the arguments, what the message names
+            ("bulletin link", lambda: self.relink("display/bullet2.clr", place + "/secret"), []),
+            ("dangling link", lambda: self.relink("display/bullet2.clr", place + "/new"), []),
+            ("directory link", lambda: self.relink("display", place), []),
+            ("configuration", lambda: self.write("MORVANE.CFG", place.encode() +
+                                                 b"/place\r\nBoard\r\nWORK\r\n"), []),
+            ("user file link", lambda: self.relink("WORK/SFUSERS.DAT", place + "/secret"), []),
+            ("work directory link", lambda: self.relink("WORK", place), []),
+            ("set-up link", lambda: self.relink("MORVANE.CFG", place + "/secret"), ["/C"]),
+        ]
+        before = self.root_place_listing()
+        for case, plant, args in cases:
+            with self.subTest(case=case):
+                self.setUp_board_again()
+                plant()
+                self.give_to_nobody()
+                result = self.run_morvane(*args, stdin=b"x\r\ny\r\nz\r\n")
+                self.assertEqual(result.returncode, 5, result.stderr)
+                self.assertIn(b"Permission denied", result.stderr)
+                self.assertEqual(self.root_place_listing(), before)
+                if case != "directory link":
+                    self.assertEqual(self.read("display/bullet2.bbs"), b"yesterday's plain screen")
+
+    def setUp_board_again(self):
+        """Yesterday's board, as root made it."""
+        for name in ("display", "WORK", "MORVANE.CFG"):
+            path = self.path(name)
+            if os.path.islink(path) or os.path.isfile(path):
+                os.remove(path)
+            elif os.path.isdir(path):
+                shutil.rmtree(path)
+        self.write("MORVANE.CFG", b"display\\bullet2\r\nTest Board\r\nC:WORK\r\n")
+        self.write("display/bullet2.clr", b"yesterday's colour screen")
+        self.write("display/bullet2.bbs", b"yesterday's plain screen")
+        self.users(user(b"Ann", b"03/01/60"))
+
+    @needs_root
+    def test_a_board_of_another_account_is_served_with_its_rights(self):
+        # The new bulletins are the board's own, so its own runs can replace them.
+        os.remove(self.path("display/bullet2.clr"))
+        self.give_to_nobody()
+        result = self.run_morvane()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_bulletins([(b"Ann", b"03/01")])
+        self.assertEqual(os.stat(self.path("display/bullet2.clr")).st_uid, NOBODY)
+        self.users(user(b"Bob", b"03/02/60"))
+        result = self.as_nobody()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_bulletins([(b"Bob", b"03/02")])
+
+    @needs_root
+    def test_a_root_board_refuses_what_another_account_controls(self):
+        cases = [  # the entry another account owns, and whose owner it is
+            ("display", NOBODY),
+            ("WORK", NOBODY),
+            ("MORVANE.CFG", 1234),  # with the directory nobody's: two accounts
+        ]
+        for name, owner in cases:
+            with self.subTest(name=name):
+                self.setUp_board_again()
+                if name == "MORVANE.CFG":
+                    os.chown(self.dir, NOBODY, NOBODY)
+                os.chown(self.path(name), owner, owner)
+                result = self.run_morvane()
+                os.chown(self.dir, 0, 0)
+                self.assertEqual(result.returncode, 5, result.stderr)
+                self.assertIn(b"uid %d" % owner, result.stderr)
+                self.assert_yesterdays()
+
+
+if __name__ == "__main__":
+    unittest.main()
