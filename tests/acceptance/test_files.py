@@ -4,8 +4,10 @@ failed standard output."""
 
 import os
 import resource
+import signal
 import stat
 import subprocess
+import sys
 import unittest
 
 from boards import IS_ROOT, YesterdaysBoard, as_nobody, needs_root, program_for_other_accounts
@@ -13,7 +15,59 @@ from expected import SPLIT_USERS, bulletins, write_sparse_users
 from harness import command
 from test_generate import Board, user
 
+# Runs a command as the leader of a new session without a terminal, as cron
+# starts a job, beside a process of the same group that reports on the pipe
+# given as its first argument every hangup signal it gets, until SIGUSR1. A
+# session leader that opens a terminal without O_NOCTTY takes it as its
+# controlling terminal, and when it exits its process group gets SIGHUP.
+SESSION_LEADER = r"""
+import os, signal, sys
+report, command = int(sys.argv[1]), sys.argv[2:]
+os.setsid()
+child = os.fork()
+if child == 0:
+    null = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(null, fd)  # the run's own output ends with the run
+
+    def tell(number, frame):
+        os.write(report, signal.Signals(number).name.encode() + b"\n")
+        if number == signal.SIGUSR1:
+            os._exit(0)
+    signal.signal(signal.SIGHUP, tell)
+    signal.signal(signal.SIGUSR1, tell)
+    os.write(report, b"%d\n" % os.getpid())
+    while True:
+        signal.pause()
+os.close(report)
+os.execvp(command[0], command)
+"""
+
+
 class LinksAndSpecialFiles(YesterdaysBoard):
+
+    def test_a_terminal_as_the_user_file_never_becomes_the_runs_terminal(self):
+        master, terminal = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, terminal)
+        os.remove(self.path("WORK/SFUSERS.DAT"))
+        os.symlink(os.ttyname(terminal), self.path("WORK/SFUSERS.DAT"))
+        reader, writer = os.pipe()
+        run = subprocess.Popen([sys.executable, "-c", SESSION_LEADER, str(writer),
+                                *command([], "1995-03-06")], cwd=self.dir, pass_fds=[writer],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+        os.close(writer)
+        with os.fdopen(reader, "rb") as report:
+            neighbour = int(report.readline())
+            _, stderr = run.communicate(timeout=60)
+            # Any hangup came while the run ended, so before this signal.
+            os.kill(neighbour, signal.SIGUSR1)
+            signals = report.read()
+        self.assertEqual(run.returncode, 5, stderr)
+        self.assertIn(b"it is not a regular file", stderr)
+        self.assertEqual(signals, b"SIGUSR1\n")
+        self.assert_yesterdays()
 
     def test_only_a_regular_file_is_replaced(self):
         os.mkfifo(self.path("pipe"))
