@@ -285,7 +285,6 @@ Status TakeBoardRights(const std::string& configHostPath, bool readsConfiguratio
     if (readsConfiguration) {
       configuration.decided = true;
       configuration.handle = config.descriptor;
-      configuration.size = static_cast<std::uint64_t>(config.info.st_size);
       configuration.refusal = config.refusal;
     } else if (config.descriptor >= 0) {
       close(config.descriptor);

@@ -177,8 +177,7 @@ Status SweepUncommitted(const std::string& hostName);
 struct BoardConfiguration {
   bool decided = false;         // the file must be read from here
   FileHandle handle = kNoFile;  // the file, open for reading
-  std::uint64_t size = 0;
-  Status refusal;  // without a handle: why it cannot be read
+  Status refusal;               // without a handle: why it cannot be read
 };
 
 // A run with more rights than the board's own account (root) takes on that
