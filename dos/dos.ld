@@ -47,6 +47,14 @@ SECTIONS
     __bss_end = .;
   }
 
+  /* Storage that crt0.S leaves as DOS gave it: what is in it is written
+     before it is read. */
+  .noinit __bss_end (NOLOAD) : {
+    *(.noinit .noinit.*)
+    . = ALIGN(4);
+    __noinit_end = .;
+  }
+
   /DISCARD/ : {
     *(.comment) *(.note*) *(.eh_frame*) *(.gcc_except_table*)
   }
@@ -63,6 +71,6 @@ SECTIONS
 
   ASSERT(__header_bytes == 32, "the MZ header must be 32 bytes")
   ASSERT(__code_bytes <= 0x10000, "code does not fit in one 64 KB segment")
-  ASSERT(__bss_end + __stack_bytes <= 0x10000,
+  ASSERT(__noinit_end + __stack_bytes <= 0x10000,
          "data, .bss and the stack do not fit in one 64 KB segment")
 }
