@@ -111,9 +111,21 @@ int atexit(void (*function)()) {
 // ---- 64-bit division, which a 386 does not have -----------------------------
 
 namespace {
-// Unsigned long division by shifts and subtractions; `divisor` is not 0.
+// Unsigned long division; `divisor` is not 0. A divisor of 32 bits takes two
+// of the 386's own divisions (EDX:EAX by 32 bits, the high half first, so
+// that neither quotient overflows); a larger one, shifts and subtractions.
 std::uint64_t DivideUnsigned(std::uint64_t dividend, std::uint64_t divisor,
                              std::uint64_t& remainder) {
+  if (divisor >> 32 == 0) {
+    const auto by = static_cast<std::uint32_t>(divisor);
+    const auto high = static_cast<std::uint32_t>(dividend >> 32);
+    std::uint32_t upper = high / by;
+    std::uint32_t rest = high % by;
+    auto lower = static_cast<std::uint32_t>(dividend);
+    asm("divl %2" : "+a"(lower), "+d"(rest) : "rm"(by) : "cc");
+    remainder = rest;
+    return std::uint64_t{upper} << 32 | lower;
+  }
   std::uint64_t quotient = 0;
   std::uint64_t rest = 0;
   for (int bit = 63; bit >= 0; --bit) {
