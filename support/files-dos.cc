@@ -90,12 +90,14 @@ host::Status Error(dos::Error error) {
 // The position of the extension's first character in `path`, or npos when
 // the name has no dot.
 std::size_t ExtensionAt(const std::string& path) {
-  const std::size_t name = path.find_last_of("\\/:");
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (name != std::string::npos && dot < name)) {
-    return std::string::npos;
+  // One pass from the end: the library's find_last_of tests each byte
+  // against each separator through a call.
+  for (std::size_t at = path.size(); at > 0; --at) {
+    const char c = path[at - 1];
+    if (c == '.') return at;
+    if (c == '\\' || c == '/' || c == ':') break;
   }
-  return dot + 1;
+  return std::string::npos;
 }
 
 // The name derived from `path` with the extension's first character `mark`.
