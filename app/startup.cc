@@ -16,7 +16,10 @@ const ShortString<9> DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday"
 // The banner's lines, each with CR LF, go out in one write: a terminal draws
 // it at once, and a nightly run makes one call instead of one per line.
 void WriteStartupBanner() {
+  std::size_t bytes = 0;
+  for (std::string_view piece : StartupBanner) bytes += piece.size() + 2;
   std::string banner;
+  banner.reserve(bytes);  // put together without moving
   for (std::string_view piece : StartupBanner) {
     if (!banner.empty()) banner += "\r\n";
     banner += piece;
