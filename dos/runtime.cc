@@ -47,13 +47,21 @@ void* memset(void* to, int value, std::size_t count) {
   return to;
 }
 
+// One string instruction compares up to the first difference; the bytes
+// there decide.
 int memcmp(const void* left, const void* right, std::size_t count) {
-  const auto* a = static_cast<const unsigned char*>(left);
-  const auto* b = static_cast<const unsigned char*>(right);
-  for (; count; --count, ++a, ++b) {
-    if (*a != *b) return *a < *b ? -1 : 1;
-  }
-  return 0;
+  if (count == 0) return 0;
+  std::uint32_t a = reinterpret_cast<std::uintptr_t>(left);
+  std::uint32_t b = reinterpret_cast<std::uintptr_t>(right);
+  std::uint32_t n = count;
+  asm volatile("repe cmpsb"
+               : "+S"(a), "+D"(b), "+c"(n)
+               : "m"(*static_cast<const char(*)[]>(left)), "m"(*static_cast<const char(*)[]>(right))
+               : "cc");
+  // Both point past the last bytes compared: equal, or the first that differ.
+  const auto x = *reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(a - 1));
+  const auto y = *reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(b - 1));
+  return x == y ? 0 : x < y ? -1 : 1;
 }
 
 void* memchr(const void* bytes, int value, std::size_t count) {
