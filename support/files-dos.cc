@@ -385,10 +385,11 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
     kept = {};
     return Error(error);
   }
-  if (const Pending* slot = PendingNamed(file.tempPath); slot != nullptr && slot->replaces) {
-    dos::SetAttributes(file.hostPath.c_str(), slot->attributes);
+  // One slot holds each name: found once, then forgotten.
+  if (Pending* slot = PendingNamed(file.tempPath); slot != nullptr) {
+    if (slot->replaces) dos::SetAttributes(file.hostPath.c_str(), slot->attributes);
+    *slot = {};
   }
-  Forget(file.tempPath);
   file.tempPath.clear();
   return {};
 }
