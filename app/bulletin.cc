@@ -1,7 +1,9 @@
 #include "app/bulletin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "app/config.h"
@@ -31,22 +33,45 @@ constexpr std::uint8_t kNameColumns = 20;
 
 // Box-drawing characters of code page 437.
 constexpr char kDouble = '\xCD';  // the horizontal double line
-std::string DoubleLine(std::size_t count) {
-  return std::string(count, kDouble);
+constexpr std::size_t kWidest = 74;
+constexpr std::array<char, kWidest> kDoubles = [] {
+  std::array<char, kWidest> line{};
+  line.fill(kDouble);
+  return line;
+}();
+constexpr std::array<char, kWidest> kBlanks = [] {
+  std::array<char, kWidest> line{};
+  line.fill(' ');
+  return line;
+}();
+// `count` (at most kWidest) double lines, or blanks.
+std::string_view DoubleLine(std::size_t count) {
+  return {kDoubles.data(), count};
+}
+std::string_view Blanks(std::size_t count) {
+  return {kBlanks.data(), count};
+}
+
+// Writes the pieces one after another as one line, each straight into the
+// file's buffer: the headers are written on every run, and strings put
+// together for them would be a measurable part of a run on DOS.
+void WritePieces(TextFile& f, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) WriteText(f, piece);
+  WriteText(f, "\r\n");
 }
 
 void WriteColourHeader() {
   TextFile& f = ColourBulletin;
   WriteLine(f, LeadInLine);
-  WriteLine(f, "\x1b[40m\x1b[2J\x1b[2;1H\x1b[3;1H\x1b[0;1;30m\xC9" + DoubleLine(26) + "\x1b[s");
-  WriteLine(f, "\x1b[u" + DoubleLine(48) + "\xBB        ");
+  WritePieces(f, {"\x1b[40m\x1b[2J\x1b[2;1H\x1b[3;1H\x1b[0;1;30m\xC9", DoubleLine(26), "\x1b[s"});
+  WritePieces(f, {"\x1b[u", DoubleLine(48), "\xBB        "});
   WriteLine(f, "\x1b[4;1H\xBA  \x1b[0;35mBrenix's Spitfire Birthday Bulletin \x1b[36m\x1b[s");
-  WriteLine(f, "\x1b[uv1.2\x1b[12C" + std::string(ColourCredit) + "\x1b[s  ");
-  WriteLine(f, "\x1b[u\x1b[30m\xBA\x1b[5;1H\xC8" + DoubleLine(41) + "\x1b[s");
-  WriteLine(f, "\x1b[u" + DoubleLine(33) + "\xBC\x1b[6;1H\x1b[14C\x1b[0;31mTh\x1b[s");
+  WritePieces(f, {"\x1b[uv1.2\x1b[12C", ColourCredit, "\x1b[s  "});
+  WritePieces(f, {"\x1b[u\x1b[30m\xBA\x1b[5;1H\xC8", DoubleLine(41), "\x1b[s"});
+  WritePieces(f, {"\x1b[u", DoubleLine(33), "\xBC\x1b[6;1H\x1b[14C\x1b[0;31mTh\x1b[s"});
   WriteLine(f, "\x1b[ue following users have a birthday this month\x1b[7;1H \x1b[s   ");
-  WriteLine(f, "\x1b[u\x1b[1;30m" + DoubleLine(47) + "\x1b[s");
-  WriteLine(f, "\x1b[u" + DoubleLine(27));
+  WritePieces(f, {"\x1b[u\x1b[1;30m", DoubleLine(47), "\x1b[s"});
+  WritePieces(f, {"\x1b[u", DoubleLine(27)});
 }
 
 // What an entry line holds before its date: `start`, the name's columns
@@ -112,13 +137,12 @@ void WritePlainHeader() {
   TextFile& f = PlainBulletin;
   WriteLine(f, " ");
   WriteLine(f, LeadInLine);
-  WriteLine(f, "\xC9" + DoubleLine(74) + "\xBB");
-  WriteLine(f, "\xBA  Brenix's Spitfire Birthday Bulletin v1.2" + std::string(12, ' ') +
-                   std::string(PlainCredit) + "\xBA");
-  WriteLine(f, "\xC8" + DoubleLine(74) + "\xBC");
-  WriteLine(f, std::string(14, ' ') + "The following users have a birthday this month" +
-                   std::string(16, ' '));
-  WriteLine(f, " " + DoubleLine(74) + " ");
+  WritePieces(f, {"\xC9", DoubleLine(74), "\xBB"});
+  WritePieces(f,
+              {"\xBA  Brenix's Spitfire Birthday Bulletin v1.2", Blanks(12), PlainCredit, "\xBA"});
+  WritePieces(f, {"\xC8", DoubleLine(74), "\xBC"});
+  WritePieces(f, {Blanks(14), "The following users have a birthday this month", Blanks(16)});
+  WritePieces(f, {" ", DoubleLine(74), " "});
   WriteLine(f, " ");
 }
 

@@ -39,7 +39,22 @@ SECTIONS
   }
   __data_file_bytes = SIZEOF(.data);
 
-  .bss __data_file_bytes (NOLOAD) : {
+  /* Storage that crt0.S leaves as DOS gave it: what is in it is written
+     before it is read. Besides the free store's arena, MORVANE.EXE's files
+     (built with -fdata-sections): their constructors set every member but
+     the buffer, which holds only what was read or written. Clearing these
+     24 KB would cost 0.3 ms of every run in DOSBox. An object renamed falls
+     back to .bss, cleared. Placed before .bss, so that these patterns are
+     matched first. */
+  .noinit __data_file_bytes (NOLOAD) : {
+    *(.noinit .noinit.*)
+    *(.bss._ZZ9ScanUsersvE5users)
+    *(.bss._ZN12_GLOBAL__N_114ColourBulletinE .bss._ZN12_GLOBAL__N_113PlainBulletinE)
+    *(.bss._ZZ17LoadConfigurationvE4file .bss._ZZ8RunSetupvE4file)
+    . = ALIGN(4);
+  }
+
+  .bss ADDR(.noinit) + SIZEOF(.noinit) (NOLOAD) : {
     __bss_start = .;
     *(.bss .bss.*)
     *(COMMON)

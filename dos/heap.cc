@@ -2,6 +2,7 @@
 // arena in the data segment, first fit with free blocks merged on release,
 // and the library's own failures (std::__throw_*), which -fno-exceptions
 // code cannot throw. Every failure ends in dos::LibraryFailure.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -22,9 +23,14 @@ constexpr std::size_t kArenaBytes = 16 * 1024;
 // Kept back for the report of a failure: only usable once one has happened.
 constexpr std::size_t kReserveBytes = 1024;
 
-alignas(4) unsigned char arena[kArenaBytes];
+// Not cleared at start: only the first block's header is read before it is
+// written, and Start writes it.
+[[gnu::section(".noinit")]] alignas(4) unsigned char arena[kArenaBytes];
 bool started = false;
 bool failing = false;
+// Every block below this offset is in use: the search for a free one starts
+// here.
+std::size_t firstFree = 0;
 
 Block* At(std::size_t offset) {
   return reinterpret_cast<Block*>(arena + offset);
@@ -38,9 +44,14 @@ void Start() {
 // The first free block of at least `bytes` (header included), split to size;
 // nullptr when none is free within `limit` bytes of the arena.
 void* FirstFit(std::size_t bytes, std::size_t limit) {
-  for (std::size_t at = 0; at < kArenaBytes; at += At(at)->size) {
+  bool allUsed = true;  // so far: firstFree can move past the blocks seen
+  for (std::size_t at = firstFree; at < kArenaBytes; at += At(at)->size) {
     Block* block = At(at);
-    if (block->used) continue;
+    if (block->used) {
+      if (allUsed) firstFree = at + block->size;
+      continue;
+    }
+    allUsed = false;
     // Merge the free blocks that follow into this one.
     while (at + block->size < kArenaBytes && !At(at + block->size)->used) {
       block->size = static_cast<std::uint16_t>(block->size + At(at + block->size)->size);
@@ -51,6 +62,7 @@ void* FirstFit(std::size_t bytes, std::size_t limit) {
       block->size = static_cast<std::uint16_t>(bytes);
     }
     block->used = 1;
+    if (at == firstFree) firstFree = at + block->size;
     return arena + at + kHeader;
   }
   return nullptr;
@@ -70,7 +82,9 @@ void* Allocate(std::size_t size) {
 
 void Release(void* memory) {
   if (memory == nullptr) return;
-  reinterpret_cast<Block*>(static_cast<unsigned char*>(memory) - kHeader)->used = 0;
+  unsigned char* header = static_cast<unsigned char*>(memory) - kHeader;
+  reinterpret_cast<Block*>(header)->used = 0;
+  firstFree = std::min<std::size_t>(firstFree, static_cast<std::size_t>(header - arena));
 }
 
 }  // namespace

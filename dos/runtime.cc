@@ -47,13 +47,21 @@ void* memset(void* to, int value, std::size_t count) {
   return to;
 }
 
+// One string instruction compares up to the first difference; the bytes
+// there decide.
 int memcmp(const void* left, const void* right, std::size_t count) {
-  const auto* a = static_cast<const unsigned char*>(left);
-  const auto* b = static_cast<const unsigned char*>(right);
-  for (; count; --count, ++a, ++b) {
-    if (*a != *b) return *a < *b ? -1 : 1;
-  }
-  return 0;
+  if (count == 0) return 0;
+  std::uint32_t a = reinterpret_cast<std::uintptr_t>(left);
+  std::uint32_t b = reinterpret_cast<std::uintptr_t>(right);
+  std::uint32_t n = count;
+  asm volatile("repe cmpsb"
+               : "+S"(a), "+D"(b), "+c"(n)
+               : "m"(*static_cast<const char(*)[]>(left)), "m"(*static_cast<const char(*)[]>(right))
+               : "cc");
+  // Both point past the last bytes compared: equal, or the first that differ.
+  const auto x = *reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(a - 1));
+  const auto y = *reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(b - 1));
+  return x == y ? 0 : x < y ? -1 : 1;
 }
 
 void* memchr(const void* bytes, int value, std::size_t count) {
@@ -111,9 +119,21 @@ int atexit(void (*function)()) {
 // ---- 64-bit division, which a 386 does not have -----------------------------
 
 namespace {
-// Unsigned long division by shifts and subtractions; `divisor` is not 0.
+// Unsigned long division; `divisor` is not 0. A divisor of 32 bits takes two
+// of the 386's own divisions (EDX:EAX by 32 bits, the high half first, so
+// that neither quotient overflows); a larger one, shifts and subtractions.
 std::uint64_t DivideUnsigned(std::uint64_t dividend, std::uint64_t divisor,
                              std::uint64_t& remainder) {
+  if (divisor >> 32 == 0) {
+    const auto by = static_cast<std::uint32_t>(divisor);
+    const auto high = static_cast<std::uint32_t>(dividend >> 32);
+    std::uint32_t upper = high / by;
+    std::uint32_t rest = high % by;
+    auto lower = static_cast<std::uint32_t>(dividend);
+    asm("divl %2" : "+a"(lower), "+d"(rest) : "rm"(by) : "cc");
+    remainder = rest;
+    return std::uint64_t{upper} << 32 | lower;
+  }
   std::uint64_t quotient = 0;
   std::uint64_t rest = 0;
   for (int bit = 63; bit >= 0; --bit) {

@@ -123,7 +123,10 @@ void StopTone() {
 }
 
 void StdOutWriteLine(std::string_view bytes, CallSite site) {
-  host::Status status = host::WriteStdOut(std::string(bytes) + "\r\n");
+  std::string line;
+  line.reserve(bytes.size() + 2);  // copied once
+  line.append(bytes).append("\r\n");
+  host::Status status = host::WriteStdOut(line);
   if (status.Failed())
     RunTimeError(status.number, site, "cannot write standard output: " + status.reason);
 }

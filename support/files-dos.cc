@@ -90,12 +90,14 @@ host::Status Error(dos::Error error) {
 // The position of the extension's first character in `path`, or npos when
 // the name has no dot.
 std::size_t ExtensionAt(const std::string& path) {
-  const std::size_t name = path.find_last_of("\\/:");
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (name != std::string::npos && dot < name)) {
-    return std::string::npos;
+  // One pass from the end: the library's find_last_of tests each byte
+  // against each separator through a call.
+  for (std::size_t at = path.size(); at > 0; --at) {
+    const char c = path[at - 1];
+    if (c == '.') return at;
+    if (c == '\\' || c == '/' || c == ':') break;
   }
-  return dot + 1;
+  return std::string::npos;
 }
 
 // The name derived from `path` with the extension's first character `mark`.
@@ -110,6 +112,28 @@ std::string Derived(const std::string& path, char mark) {
   }
   return derived;
 }
+
+// The length of the name Derived gives, without putting it together.
+std::size_t DerivedLength(const std::string& path) {
+  const std::size_t at = ExtensionAt(path);
+  return path.size() + (at == std::string::npos ? 2 : at == path.size() ? 1 : 0);
+}
+
+// Derived's name in place, zero-terminated, for a DOS call: empty when it
+// is longer than a DOS path, which no DOS call would find.
+struct DerivedName {
+  char text[kMostPath + 1];
+  DerivedName(const std::string& path, char mark) {
+    const std::size_t at = ExtensionAt(path);
+    const std::size_t length = DerivedLength(path);
+    text[length > kMostPath ? 0 : length] = '\0';
+    if (length > kMostPath) return;
+    std::memcpy(text, path.data(), path.size());
+    if (at == std::string::npos) text[path.size()] = '.';
+    text[at == std::string::npos ? path.size() + 1 : at] = mark;
+  }
+  bool Empty() const { return text[0] == '\0'; }
+};
 
 // A name that is itself derived cannot have names derived from it.
 bool IsDerived(const std::string& path) {
@@ -288,7 +312,7 @@ Status InspectTarget(TextFile& file, TargetFacts& target) {
   const std::string& path = file.hostPath;
   if (IsDerived(path))
     return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
-  if (Derived(path, kNewMark).size() > kMostPath) return {3, "the path is too long"};
+  if (DerivedLength(path) > kMostPath) return {3, "the path is too long"};
   SweepUncommitted(path);
   std::uint16_t attributes;
   target.exists = Exists(path, attributes);
@@ -363,10 +387,11 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
     kept = {};
     return Error(error);
   }
-  if (const Pending* slot = PendingNamed(file.tempPath); slot != nullptr && slot->replaces) {
-    dos::SetAttributes(file.hostPath.c_str(), slot->attributes);
+  // One slot holds each name: found once, then forgotten.
+  if (Pending* slot = PendingNamed(file.tempPath); slot != nullptr) {
+    if (slot->replaces) dos::SetAttributes(file.hostPath.c_str(), slot->attributes);
+    *slot = {};
   }
-  Forget(file.tempPath);
   file.tempPath.clear();
   return {};
 }
@@ -418,15 +443,18 @@ void DiscardUncommitted() {
 
 Status SweepUncommitted(const std::string& hostName) {
   if (IsDerived(hostName)) return {};
-  const std::string backup = Derived(hostName, kBackupMark);
-  if (Exists(backup)) {
+  // Names too long for DOS: none of them can be on the disk.
+  const DerivedName backup(hostName, kBackupMark);
+  if (backup.Empty()) return {};
+  std::uint16_t attributes;
+  if (dos::GetAttributes(backup.text, attributes) == 0) {
     if (Exists(hostName)) {
-      dos::Delete(backup.c_str());
+      dos::Delete(backup.text);
     } else {
-      dos::Rename(backup.c_str(), hostName.c_str());  // the run stopped before the new one was in
+      dos::Rename(backup.text, hostName.c_str());  // the run stopped before the new one was in
     }
   }
-  dos::Delete(Derived(hostName, kNewMark).c_str());
+  dos::Delete(DerivedName(hostName, kNewMark).text);
   return {};
 }
 

@@ -11,6 +11,7 @@
 // division. It ends with <status> as its exit status.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "dos/bios.h"
@@ -187,6 +188,18 @@ void ReportWait() {
 volatile std::uint64_t dividend = 0xFEDCBA9876543210u;
 volatile std::uint64_t divisor = 1000003u;
 volatile std::int64_t negative = -7000000000000LL;
+volatile std::uint64_t wideDivisor = 0x123456789u;  // more than 32 bits
+
+// memcmp's sign for each pair: equal, differing first, last, above 0x7F
+// (bytes compare unsigned) and nothing compared.
+void ReportCompare() {
+  static const char a[] = "board\x80x", b[] = "board\x7Fx", c[] = "Board", d[] = "boarD";
+  const int results[] = {std::memcmp(a, "board", 5), std::memcmp(c, a, 5), std::memcmp(a, d, 5),
+                         std::memcmp(a, b, 7),       std::memcmp(b, a, 7), std::memcmp(a, b, 0)};
+  Out("compare:");
+  for (int result : results) Out(result < 0 ? " -" : result > 0 ? " +" : " 0");
+  Out("\r\n");
+}
 
 }  // namespace
 
@@ -216,6 +229,11 @@ int main(int argc, char** argv) {
   OutNumber(dividend % divisor);
   Out(" ");
   OutNumber(static_cast<std::uint64_t>(-(negative / 3)));
+  Out(" ");
+  OutNumber(dividend / wideDivisor);
+  Out(" ");
+  OutNumber(dividend % wideDivisor);
   Out("\r\n");
+  ReportCompare();
   return static_cast<int>(ParseStatus(argc > 1 ? argv[1] : "0"));
 }

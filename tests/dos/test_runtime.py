@@ -58,8 +58,12 @@ def expected_report(case):
         "cell: 564F",  # the video memory cell, read through the BIOS
         "break: 010",  # nothing before INT 23h, one break after, then none
         "wait: ok",
-        # 0xFEDCBA9876543210 divided by 1000003, and -7e12 / 3 negated
-        "divide: 18364703450382 713574 2333333333333",
+        # 0xFEDCBA9876543210 divided by 1000003, -7e12 / 3 negated, and
+        # 0xFEDCBA9876543210 divided by 0x123456789
+        "divide: 18364703450382 713574 2333333333333 3758096384 2522100240",
+        # equal, first byte lower, last byte higher, 0x80 above 0x7F both
+        # ways, nothing compared
+        "compare: 0 - + + - 0",
     ]
 
 
