@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/host-console.h"
-#include "support/host-files.h"
+#include "host/console.h"
+#include "host/files.h"
 
 namespace {
 

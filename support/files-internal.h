@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/host-files.h"
+#include "host/files.h"
 #include "support/runtime.h"
 
 namespace fileservice {

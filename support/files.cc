@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "host/console.h"
 #include "support/console.h"
 #include "support/files-internal.h"
-#include "support/host-console.h"
 
 namespace fileservice {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/host-files.h"
+#include "host/files.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 

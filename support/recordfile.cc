@@ -7,9 +7,9 @@
 #include <system_error>
 #endif
 
+#include "host/console.h"
 #include "support/files-internal.h"
 #include "support/files.h"
-#include "support/host-console.h"
 
 using namespace fileservice;
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "host/console.h"
+#include "host/files.h"
 #include "support/console.h"
-#include "support/host-console.h"
-#include "support/host-files.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // one does. The break key is never pending here.
 #include <string>
 
+#include "host/files.h"
 #include "recording_console.h"
-#include "support/host-files.h"
 #include "support/runtime.h"
 
 using recording::events;
