@@ -1,7 +1,8 @@
 // The break key's state, shared by each platform's handler (a signal handler
 // on POSIX, the console control handler's thread on Windows, the INT 23h
 // count and the keyboard buffer on DOS) and the console. Lock-free atomics
-// are safe in all of them.
+// are safe in all of them. Also where a host's own failure that ends the run
+// is reported.
 #include "host/console.h"
 
 #ifdef MORVANE_HOST_DOS
@@ -18,6 +19,7 @@ namespace {
 
 BreakFlag breakPending{false};
 BreakFlag breakSettled{false};  // the run's files are in place
+host::FailureReport failureReport = nullptr;
 
 }  // namespace
 
@@ -39,6 +41,15 @@ void ClearBreak() {
 void SettleBreak() {
   breakSettled = true;
   breakPending = false;
+}
+
+void SetFailureReport(FailureReport report) {
+  failureReport = report;
+}
+
+[[noreturn]] void ReportFailure(int status, const char* what) {
+  if (failureReport != nullptr) failureReport(status, what);
+  ExitProcess(status);
 }
 
 }  // namespace host

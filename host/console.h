@@ -6,13 +6,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "host/keyboard.h"
 
-struct SystemDate;
-
 namespace host {
+
+// A date of the system clock.
+struct Date {
+  std::uint16_t Year;
+  int Month;      // 1 to 12
+  int Day;        // 1 to 31
+  int DayOfWeek;  // 0 to 6, 0 = Sunday
+};
 
 // Makes the standard handles usable and catches the break key and the
 // terminating signals. The terminal's modes stay as they are.
@@ -43,14 +50,14 @@ Key ReadKey();
 // Writes bytes to standard output at once: on a screen as characters, the
 // ANSI sequences drawn; elsewhere byte for byte. A reader that has gone away
 // (a closed pipe) loses the rest quietly; any other failure is returned
-// (a Status, host-files.h).
+// (a Status, host/files.h).
 struct Status;
 Status WriteStdOut(std::string_view bytes);
 
 void StartTone(int hertz);
 void StopTone();
 void Sleep(int milliseconds);
-SystemDate Today();
+Date Today();
 
 // The break key (breakkey.cc, shared by every platform): raised by the
 // platform's handler, pending until honoured, ignored once settled.
@@ -64,6 +71,14 @@ void SettleBreak();
 void PollBreak();
 
 [[noreturn]] void ExitProcess(int status);
+
+// A failure of the host's own that ends the run (DOS: memory running out
+// inside the C++ library): the portable run-time's report is handed in at
+// start (SetFailureReport), and a host calls ReportFailure, which ends the
+// process with `status` if no report was handed in or the report returns.
+using FailureReport = void (*)(int status, const char* what);
+void SetFailureReport(FailureReport report);
+[[noreturn]] void ReportFailure(int status, const char* what);
 // Keeps every signal away from the calling thread, so that only the main
 // thread ever runs a handler.
 void BlockSignalsInThisThread();

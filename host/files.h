@@ -2,7 +2,8 @@
 // opening, reading and writing files, and the commit that puts new files in
 // their targets' places. Each platform implements it in its own files:
 // files-posix.cc and the rest, files-win32.cc and commit-win32.cc,
-// files-dos.cc. Nothing here calls back into the portable code.
+// files-dos.cc. The steps of the commit are in commit.h. Nothing here calls
+// back into the portable code.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-struct TextFile;
 
 namespace host {
 
@@ -95,82 +94,6 @@ void StartWriteBack(FileHandle handle);
 Status SyncFile(FileHandle handle);
 void CloseFile(FileHandle handle);
 
-// At most this many files are written at once: each host keeps those not
-// yet committed in a fixed table, so that a signal handler can remove them.
-inline constexpr std::size_t kMostFilesAtOnce = 4;
-
-// What stands at a target's name before it is replaced.
-struct TargetFacts {
-  bool exists = false;
-  bool directory = false;
-  bool regular = true;    // a plain file: not a device, a pipe or a socket
-  bool readOnly = false;  // the DOS read-only attribute (POSIX: the owner-write bit off)
-  bool writable = true;   // this run may replace it
-};
-
-// The first step of replacing `file.hostPath` (a link's final target from
-// then on): refuses what the host never replaces (a device's name, a name
-// kept for unfinished files) and tells what stands there now. POSIX holds
-// the target's directory open in `file.directory` from here on.
-Status InspectTarget(TextFile& file, TargetFacts& target);
-// Opens an uncommitted file beside the target, which takes the old file's
-// owner and mode. `notice` receives a line for the console when something
-// could not be kept.
-Status CreateUncommitted(TextFile& file, std::string& notice);
-// Takes the lock that keeps other runs from committing the same files
-// (POSIX: a lock on each target directory; Windows: a lock file beside the
-// first target) until EndCommit, without waiting: while another process
-// holds it, returns kBusyNumber with the locked entry's name as the reason
-// and holds nothing. Inside the lock, removes what killed runs left beside
-// the targets.
-Status LockTargetDirectories(std::span<TextFile* const> files);
-void HoldTermination();
-void ReleaseTermination();
-
-// The steps of a commit, which the portable code puts together all or
-// nothing (files.cc), for closed and synced files:
-//
-// Ends the writing of a file so that it can take its target's place: POSIX
-// gives an unnamed file its temporary name; Windows and DOS close it.
-Status ReadyUncommitted(TextFile& file);
-// Whether a rename can take an existing file's name in one step. DOS renames
-// only to a free name, so there every old file must move aside first.
-#ifdef MORVANE_HOST_DOS
-inline constexpr bool kRenameReplaces = false;
-#else
-inline constexpr bool kRenameReplaces = true;
-#endif
-// Yesterday's file of a target, under a second name while its new file takes
-// the target's place.
-struct KeptFile {
-  std::string name;             // empty when there was no old file
-  FileHandle handle = kNoFile;  // POSIX: a lock that keeps sweeps off the second name
-};
-// Gives the target's old file, if there is one, a second name. Where a rename
-// replaces, the old file keeps its own name meanwhile; on DOS it moves aside.
-Status KeepOldFile(const TextFile& file, KeptFile& kept);
-// The new file takes its target's name. When it cannot, the target is left
-// as it was before KeepOldFile, and `kept` is let go of.
-Status PutInPlace(TextFile& file, KeptFile& kept);
-// Undoes PutInPlace: the old file gets its name back, or the new one goes
-// where there was none. False when that failed; the old file then keeps its
-// second name.
-bool PutBack(const TextFile& file, KeptFile& kept);
-// Removes the second name once every new file is in place.
-void DropKept(const TextFile& file, KeptFile& kept);
-// Removes a file that was not put in place.
-void DiscardUncommittedFile(TextFile& file);
-// Ends a commit, done or undone: closes what the files still hold, puts the
-// directories' new names on the disk where the host can, and lets the next
-// run have its turn.
-void EndCommit(std::span<TextFile* const> files);
-
-// Removes every file not yet committed. Safe in a signal handler.
-void DiscardUncommitted();
-
-// Removes what killed runs left beside the file `hostName`.
-Status SweepUncommitted(const std::string& hostName);
-
 // MORVANE.CFG as a run that keeps root's rights found it when it decided to
 // keep them: that run reads the file it decided on, never one put in its
 // place afterwards.
@@ -189,8 +112,18 @@ struct BoardConfiguration {
 Status TakeBoardRights(const std::string& configHostPath, bool readsConfiguration,
                        BoardConfiguration& configuration);
 
-// DOS attributes of an entry (kReadOnlyEntry and the rest, files.h), or -1
-// when there is none.
+// Directory entry kinds, as in a DOS attribute mask.
+enum : unsigned {
+  kReadOnlyEntry = 0x01,
+  kHiddenEntry = 0x02,
+  kSystemEntry = 0x04,
+  kVolumeLabel = 0x08,
+  kDirectoryEntry = 0x10,
+  kArchiveEntry = 0x20,
+};
+
+// DOS attributes of an entry (kReadOnlyEntry and the rest), or -1 when there
+// is none.
 int EntryAttributes(const std::string& hostName);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-// File services over the host (host-files.h): text files with their
+// File services over the host (host/files.h, host/commit.h): text files with their
 // buffering and line reading, the checks before a file is replaced, the
 // all-or-nothing commit, the break key inside every loop, and the one place
 // where a failed operation becomes a run-time error. Record files are in
@@ -57,7 +57,7 @@ using namespace fileservice;
 
 namespace {
 
-// MORVANE.CFG as a root run decided on it (host-files.h).
+// MORVANE.CFG as a root run decided on it (host/files.h).
 struct {
   std::string dosName;
   host::BoardConfiguration host;
@@ -136,7 +136,7 @@ void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   if (!status.Failed()) {
     std::string notice;
     status = host::CreateUncommitted(file, notice);
-    if (!notice.empty()) ConsoleWriteHostLine(notice);
+    if (!notice.empty()) ConsoleWriteHostLine("morvane: " + notice);
   }
   if (status.Failed()) {
     if (file.directory != host::kNoFile) host::CloseFile(file.directory);
@@ -184,7 +184,7 @@ void CommitTextFile(TextFile& file, CallSite site) {
 namespace {
 
 // Why rolling back left a target short of its old file.
-std::string PutBackFailure(const TextFile& file, const host::KeptFile& kept) {
+std::string PutBackFailure(const host::UncommittedFile& file, const host::KeptFile& kept) {
   if (kept.name.empty()) return "; the new " + file.hostPath + " could not be taken away";
   return "; yesterday's " + file.hostPath + " could not be put back and is kept as " + kept.name;
 }
@@ -192,10 +192,11 @@ std::string PutBackFailure(const TextFile& file, const host::KeptFile& kept) {
 // Puts the closed and synced files in their targets' places, all of them or
 // none: when one cannot take its place (`failed`), those before it get their
 // old files back and those after it go.
-host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& failed) {
+host::Status ReplaceTogether(std::span<host::UncommittedFile* const> files,
+                             const host::UncommittedFile*& failed) {
   host::Status status;
   host::KeptFile kept[host::kMostFilesAtOnce];
-  for (TextFile* file : files) {
+  for (host::UncommittedFile* file : files) {
     status = host::ReadyUncommitted(*file);
     if (status.Failed()) {
       failed = file;
@@ -204,7 +205,7 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
   }
   std::size_t placed = 0;
   for (; !status.Failed() && placed < files.size(); ++placed) {
-    TextFile& file = *files[placed];
+    host::UncommittedFile& file = *files[placed];
     failed = &file;
     // Where a rename replaces, the last file needs no second name for its
     // old one: if it cannot take its place, the old file is still there.
@@ -231,7 +232,7 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
 // a pair made of two runs' files. Another run holds the lock for a moment;
 // anyone who may read the directory can take it too, so the wait is bounded
 // and the break key and the terminating signals end it as anywhere else.
-void TakeCommitLock(std::span<TextFile* const> files, const CallSite& site) {
+void TakeCommitLock(std::span<host::UncommittedFile* const> files, const CallSite& site) {
   constexpr int kPollMs = 20;
   int waitedMs = 0;
   for (;;) {
@@ -269,12 +270,16 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
     host::Status status = host::SyncFile(file->handle);
     if (status.Failed()) Fail(status, site, "write", file->hostPath);
   }
-  TakeCommitLock(files, site);
+  // The host's part of each file, for the host's steps.
+  host::UncommittedFile* hostFiles[host::kMostFilesAtOnce];
+  std::copy(files.begin(), files.end(), hostFiles);
+  const std::span<host::UncommittedFile* const> uncommitted(hostFiles, files.size());
+  TakeCommitLock(uncommitted, site);
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
-  const TextFile* failed = files[0];
-  host::Status status = ReplaceTogether(files, failed);
+  const host::UncommittedFile* failed = uncommitted[0];
+  host::Status status = ReplaceTogether(uncommitted, failed);
   if (status.Failed()) Fail(status, site, "replace", failed->hostPath);
   SettleBreak();
   host::ReleaseTermination();

@@ -4,7 +4,7 @@
 // one does. The break key is never pending here.
 #include <string>
 
-#include "host/files.h"
+#include "host/commit.h"
 #include "recording_console.h"
 #include "support/runtime.h"
 

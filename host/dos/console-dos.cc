@@ -16,8 +16,6 @@
 #include "host/dos/crt/crt.h"
 #include "host/dos/crt/dosapi.h"
 #include "host/files.h"
-#include "support/console.h"
-#include "support/runtime.h"
 
 namespace {
 
@@ -128,7 +126,7 @@ bool TakeBreakKey() {
   static bool reporting = false;
   if (reporting) dos::Exit(203);  // the report itself needed more than there was
   reporting = true;
-  RunTimeError(203, CallSite::Here(), what);
+  host::ReportFailure(203, what);
 }
 
 namespace host {
@@ -240,7 +238,7 @@ void Sleep(int milliseconds) {
   if (milliseconds > 0) dos::Wait(static_cast<unsigned>(milliseconds));
 }
 
-SystemDate Today() {
+Date Today() {
   const dos::Date date = dos::GetDate();
   return {date.year, date.month, date.day, date.dayOfWeek};
 }

@@ -15,13 +15,13 @@
 #include <cstring>
 #include <string>
 
+#include "host/commit.h"
 #include "host/dos/crt/bios.h"
 #include "host/dos/crt/dosapi.h"
 #include "host/dos/farscan.h"
 #include "host/dos/readahead.h"
 #include "host/dos/writebehind.h"
 #include "host/files.h"
-#include "support/files.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ void CloseFile(FileHandle handle) {
   dos::Close(static_cast<std::uint16_t>(handle));
 }
 
-Status InspectTarget(TextFile& file, TargetFacts& target) {
+Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
   const std::string& path = file.hostPath;
   if (IsDerived(path))
     return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
@@ -299,7 +299,7 @@ Status InspectTarget(TextFile& file, TargetFacts& target) {
   return target.directory ? Status{} : RefuseDevice(path);
 }
 
-Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
+Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
   const std::string temporary = Derived(file.hostPath, kNewMark);
   Pending* slot = nullptr;
   for (Pending& candidate : pending) {
@@ -325,11 +325,11 @@ Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
 }
 
 // Nothing else runs meanwhile on DOS.
-Status LockTargetDirectories(std::span<TextFile* const>) {
+Status LockTargetDirectories(std::span<UncommittedFile* const>) {
   return {};
 }
 
-Status ReadyUncommitted(TextFile& file) {
+Status ReadyUncommitted(UncommittedFile& file) {
   const auto handle = static_cast<std::uint16_t>(file.handle);
   const Status held = FlushHeld(handle);
   writeBehind.Forget(handle);
@@ -345,7 +345,7 @@ Status ReadyUncommitted(TextFile& file) {
   return {};
 }
 
-Status KeepOldFile(const TextFile& file, KeptFile& kept) {
+Status KeepOldFile(const UncommittedFile& file, KeptFile& kept) {
   const std::string& target = file.hostPath;
   if (!Exists(target)) return {};
   const std::string backup = Derived(target, kBackupMark);
@@ -355,7 +355,7 @@ Status KeepOldFile(const TextFile& file, KeptFile& kept) {
   return {};
 }
 
-Status PutInPlace(TextFile& file, KeptFile& kept) {
+Status PutInPlace(UncommittedFile& file, KeptFile& kept) {
   if (dos::Error error = dos::Rename(file.tempPath.c_str(), file.hostPath.c_str())) {
     if (!kept.name.empty()) dos::Rename(kept.name.c_str(), file.hostPath.c_str());
     kept = {};
@@ -369,7 +369,7 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
   return {};
 }
 
-bool PutBack(const TextFile& file, KeptFile& kept) {
+bool PutBack(const UncommittedFile& file, KeptFile& kept) {
   const dos::Error removed = dos::Delete(file.hostPath.c_str());
   if (kept.name.empty()) return removed == 0;
   // The new file must go first: DOS renames only to a free name.
@@ -378,12 +378,12 @@ bool PutBack(const TextFile& file, KeptFile& kept) {
   return true;
 }
 
-void DropKept(const TextFile& /*file*/, KeptFile& kept) {
+void DropKept(const UncommittedFile& /*file*/, KeptFile& kept) {
   if (!kept.name.empty()) dos::Delete(kept.name.c_str());
   kept = {};
 }
 
-void DiscardUncommittedFile(TextFile& file) {
+void DiscardUncommittedFile(UncommittedFile& file) {
   if (file.handle != kNoFile) {
     writeBehind.Forget(static_cast<std::uint16_t>(file.handle));
     dos::Close(static_cast<std::uint16_t>(file.handle));
@@ -398,7 +398,7 @@ void DiscardUncommittedFile(TextFile& file) {
 
 // DOS has no directory of its own to put on the disk, and no other run to
 // wait for.
-void EndCommit(std::span<TextFile* const>) {}
+void EndCommit(std::span<UncommittedFile* const>) {}
 
 // No signal can come between the steps.
 void HoldTermination() {}

@@ -25,10 +25,10 @@
 #include <string>
 
 #include "host/ansicolour.h"
+#include "host/commit.h"
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/files.h"
-#include "support/console.h"
 
 namespace {
 
@@ -363,7 +363,7 @@ void Sleep(int milliseconds) {
   }
 }
 
-SystemDate Today() {
+Date Today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

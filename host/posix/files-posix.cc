@@ -22,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/commit.h"
 #include "host/files.h"
 #include "host/posix/hostpath.h"
 #include "host/posix/pathwalk-posix.h"
 #include "host/posix/uncommitted-posix.h"
-#include "support/files.h"
+
+using host::UncommittedFile;
 
 namespace {
 
@@ -97,12 +99,12 @@ void TakeOwnerAndMode(int descriptor, const struct stat& old, const std::string&
     if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
       const int error = errno;
       if (old.st_uid != geteuid() || fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        notice = "morvane: cannot keep the owner of " + hostPath + ": " + std::strerror(error);
+        notice = "cannot keep the owner of " + hostPath + ": " + std::strerror(error);
       }
     }
   }
   if (fchmod(descriptor, old.st_mode & 07777) != 0 && notice.empty()) {
-    notice = "morvane: cannot keep the mode of " + hostPath + ": " + std::strerror(errno);
+    notice = "cannot keep the mode of " + hostPath + ": " + std::strerror(errno);
   }
 }
 
@@ -125,12 +127,12 @@ sigset_t TerminatingSignals() {
 }
 
 // The name of a file inside its directory.
-std::string EntryName(const TextFile& file) {
+std::string EntryName(const UncommittedFile& file) {
   return file.hostPath.substr(file.hostPath.rfind('/') + 1);
 }
 
 // Gives an unnamed file its temporary name, so that it can be renamed.
-host::Status NameUncommitted(TextFile& file) {
+host::Status NameUncommitted(UncommittedFile& file) {
   if (!file.tempPath.empty()) return {};
   const int descriptor = static_cast<int>(file.handle);
   const int directory = static_cast<int>(file.directory);
@@ -148,9 +150,9 @@ host::Status NameUncommitted(TextFile& file) {
 
 // The files' directories, one each however many files share it, in the
 // order of their device and inode.
-std::vector<int> DistinctDirectories(std::span<TextFile* const> files) {
+std::vector<int> DistinctDirectories(std::span<UncommittedFile* const> files) {
   std::vector<std::pair<std::pair<dev_t, ino_t>, int>> directories;
-  for (TextFile* file : files) {
+  for (UncommittedFile* file : files) {
     struct stat info {};
     const int directory = static_cast<int>(file->directory);
     if (fstat(directory, &info) == 0)
@@ -240,7 +242,7 @@ void CloseFile(FileHandle handle) {
   close(static_cast<int>(handle));
 }
 
-Status InspectTarget(TextFile& file, TargetFacts& target) {
+Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
   PathEntry entry;
   if (Status status = ResolvePath(file.hostPath, entry); status.Failed()) return status;
   file.hostPath = entry.hostPath;
@@ -258,7 +260,7 @@ Status InspectTarget(TextFile& file, TargetFacts& target) {
   return {};
 }
 
-Status CreateUncommitted(TextFile& file, std::string& notice) {
+Status CreateUncommitted(UncommittedFile& file, std::string& notice) {
   const int directory = static_cast<int>(file.directory);
   const std::string name = EntryName(file);
   struct stat old {};
@@ -278,12 +280,12 @@ Status CreateUncommitted(TextFile& file, std::string& notice) {
   if (replacing) {
     TakeOwnerAndMode(descriptor, old, file.hostPath, notice);
   } else if (fchmod(descriptor, DefaultFileMode()) != 0) {
-    notice = "morvane: cannot open up the mode of " + file.hostPath + ": " + std::strerror(errno);
+    notice = "cannot open up the mode of " + file.hostPath + ": " + std::strerror(errno);
   }
   return {};
 }
 
-Status LockTargetDirectories(std::span<TextFile* const> files) {
+Status LockTargetDirectories(std::span<UncommittedFile* const> files) {
   // All of them or none: a run that waits holds nothing another run needs.
   const std::vector<int> directories = DistinctDirectories(files);
   for (std::size_t i = 0; i < directories.size(); ++i) {
@@ -294,7 +296,7 @@ Status LockTargetDirectories(std::span<TextFile* const> files) {
     if (error == EBADF) continue;
     for (std::size_t j = 0; j < i; ++j) flock(directories[j], LOCK_UN);
     if (error == EWOULDBLOCK || error == EINTR) {
-      for (TextFile* file : files) {
+      for (UncommittedFile* file : files) {
         if (static_cast<int>(file->directory) == directories[i]) {
           return {kBusyNumber, file->hostPath.substr(0, file->hostPath.rfind('/') + 1)};
         }
@@ -306,7 +308,7 @@ Status LockTargetDirectories(std::span<TextFile* const> files) {
   // Only inside the lock: no other run's second name for an old file exists
   // meanwhile, and the files of runs still writing are held under a lock of
   // their own.
-  for (TextFile* file : files) {
+  for (UncommittedFile* file : files) {
     RemoveStaleTemporaries(static_cast<int>(file->directory), EntryName(*file));
   }
   return {};
@@ -321,15 +323,15 @@ void ReleaseTermination() {
   sigprocmask(SIG_SETMASK, &heldSignals, nullptr);
 }
 
-Status ReadyUncommitted(TextFile& file) {
+Status ReadyUncommitted(UncommittedFile& file) {
   return NameUncommitted(file);
 }
 
-Status KeepOldFile(const TextFile& file, KeptFile& kept) {
+Status KeepOldFile(const UncommittedFile& file, KeptFile& kept) {
   return BackUp(static_cast<int>(file.directory), EntryName(file), kept);
 }
 
-Status PutInPlace(TextFile& file, KeptFile& kept) {
+Status PutInPlace(UncommittedFile& file, KeptFile& kept) {
   const int directory = static_cast<int>(file.directory);
   if (renameat(directory, file.tempPath.c_str(), directory, EntryName(file).c_str()) != 0) {
     Status status = Error(OpenErrorNumber(errno), errno);
@@ -341,7 +343,7 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
   return {};
 }
 
-bool PutBack(const TextFile& file, KeptFile& kept) {
+bool PutBack(const UncommittedFile& file, KeptFile& kept) {
   const int directory = static_cast<int>(file.directory);
   const bool done = Restore(directory, EntryName(file), kept);
   if (kept.handle != kNoFile) close(static_cast<int>(kept.handle));
@@ -350,11 +352,11 @@ bool PutBack(const TextFile& file, KeptFile& kept) {
   return done;
 }
 
-void DropKept(const TextFile& file, KeptFile& kept) {
+void DropKept(const UncommittedFile& file, KeptFile& kept) {
   DropBackup(static_cast<int>(file.directory), kept);  // now yesterday's file
 }
 
-void DiscardUncommittedFile(TextFile& file) {
+void DiscardUncommittedFile(UncommittedFile& file) {
   if (file.handle == kNoFile) return;
   if (!file.tempPath.empty()) {
     unlinkat(static_cast<int>(file.directory), file.tempPath.c_str(), 0);
@@ -365,8 +367,8 @@ void DiscardUncommittedFile(TextFile& file) {
   file.tempPath.clear();
 }
 
-void EndCommit(std::span<TextFile* const> files) {
-  for (TextFile* file : files) {
+void EndCommit(std::span<UncommittedFile* const> files) {
+  for (UncommittedFile* file : files) {
     if (file->handle == kNoFile) continue;
     ForgetPending(static_cast<int>(file->handle));
     close(static_cast<int>(file->handle));
@@ -375,7 +377,7 @@ void EndCommit(std::span<TextFile* const> files) {
   // The new names (or the old ones put back) must outlast a power cut as well
   // as the data; the files themselves are on the disk already.
   for (int directory : DistinctDirectories(files)) fsync(directory);
-  for (TextFile* file : files) {
+  for (UncommittedFile* file : files) {
     if (file->directory == kNoFile) continue;
     close(static_cast<int>(file->directory));  // and with it the lock
     file->directory = kNoFile;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/files.h"
+#include "host/commit.h"
 
 // The DOS error number for an errno from opening or creating a file in a
 // directory already open: ENOENT is 3, the directory having gone.

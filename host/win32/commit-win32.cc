@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/commit.h"
 #include "host/console.h"
 #include "host/files.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"
-#include "support/files.h"
 
 using namespace win32files;
 
@@ -132,17 +132,17 @@ Status SweepUncommitted(const std::string& hostName) {
   return {};
 }
 
-Status LockTargetDirectories(std::span<TextFile* const> files) {
+Status LockTargetDirectories(std::span<UncommittedFile* const> files) {
   if (files.empty() || commitLock != INVALID_HANDLE_VALUE) return {};
   Status status;
   commitLock = TakeCommitLock(files[0]->hostPath, status);
   if (commitLock == INVALID_HANDLE_VALUE) return status;
   // Inside the lock, while this run's own files are still held open.
-  for (TextFile* file : files) SweepLeftovers(file->hostPath);
+  for (UncommittedFile* file : files) SweepLeftovers(file->hostPath);
   return {};
 }
 
-Status ReadyUncommitted(TextFile& file) {
+Status ReadyUncommitted(UncommittedFile& file) {
   // Unmarked, the file keeps its name once closed; closed, it can take its
   // target's place.
   HANDLE handle = HandleOf(file.handle);
@@ -153,7 +153,7 @@ Status ReadyUncommitted(TextFile& file) {
   return {};
 }
 
-Status KeepOldFile(const TextFile& file, KeptFile& kept) {
+Status KeepOldFile(const UncommittedFile& file, KeptFile& kept) {
   if (GetFileAttributesW(WideFromUtf8(file.hostPath).c_str()) == INVALID_FILE_ATTRIBUTES) {
     return {};  // nothing to keep
   }
@@ -168,7 +168,7 @@ Status KeepOldFile(const TextFile& file, KeptFile& kept) {
   return {};
 }
 
-Status PutInPlace(TextFile& file, KeptFile& kept) {
+Status PutInPlace(UncommittedFile& file, KeptFile& kept) {
   if (!Replace(file.tempPath, file.hostPath)) {
     Status status = Error(GetLastError());
     if (!kept.name.empty()) Replace(kept.name, file.hostPath);
@@ -179,19 +179,19 @@ Status PutInPlace(TextFile& file, KeptFile& kept) {
   return {};
 }
 
-bool PutBack(const TextFile& file, KeptFile& kept) {
+bool PutBack(const UncommittedFile& file, KeptFile& kept) {
   const bool done = kept.name.empty() ? DeleteFileW(WideFromUtf8(file.hostPath).c_str()) != 0
                                       : Replace(kept.name, file.hostPath);
   if (done) kept = {};
   return done;
 }
 
-void DropKept(const TextFile& /*file*/, KeptFile& kept) {
+void DropKept(const UncommittedFile& /*file*/, KeptFile& kept) {
   if (!kept.name.empty()) DeleteFileW(WideFromUtf8(kept.name).c_str());
   kept = {};
 }
 
-void DiscardUncommittedFile(TextFile& file) {
+void DiscardUncommittedFile(UncommittedFile& file) {
   if (file.handle != kNoFile) {
     // Still marked: closing it removes it.
     ForgetPending(HandleOf(file.handle));
@@ -203,7 +203,7 @@ void DiscardUncommittedFile(TextFile& file) {
   file.tempPath.clear();
 }
 
-void EndCommit(std::span<TextFile* const> /*files*/) {
+void EndCommit(std::span<UncommittedFile* const> /*files*/) {
   if (commitLock != INVALID_HANDLE_VALUE) CloseHandle(commitLock);
   commitLock = INVALID_HANDLE_VALUE;
 }

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "host/ansicolour.h"
+#include "host/commit.h"
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/files.h"
 #include "host/win32/ansidraw.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"
-#include "support/console.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ void Sleep(int milliseconds) {
   }
 }
 
-SystemDate Today() {
+Date Today() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};

@@ -17,10 +17,10 @@
 
 #include <string>
 
+#include "host/commit.h"
 #include "host/cp437.h"
 #include "host/files.h"
 #include "host/win32/wide-win32.h"
-#include "support/files.h"
 
 namespace win32files {
 
@@ -228,7 +228,7 @@ void CloseFile(FileHandle handle) {
   CloseHandle(HandleOf(handle));
 }
 
-Status InspectTarget(TextFile& file, TargetFacts& target) {
+Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
   if (NamesDevice(file.hostPath)) return {5, kDevice};
   const DWORD attributes = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str());
   target.exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -239,7 +239,7 @@ Status InspectTarget(TextFile& file, TargetFacts& target) {
   return {};
 }
 
-Status CreateUncommitted(TextFile& file, std::string& /*notice*/) {
+Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
   // The target itself is never opened here: a file that anyone holds open
   // cannot be replaced, and another run may be replacing it right now.
   HANDLE* slot = nullptr;
