@@ -48,8 +48,7 @@ Status CreateUncommitted(UncommittedFile& file, std::string& notice);
 // (POSIX: a lock on each target directory; Windows: a lock file beside the
 // first target) until EndCommit, without waiting: while another process
 // holds it, returns kBusyNumber with the locked entry's name as the reason
-// and holds nothing. Inside the lock, removes what killed runs left beside
-// the targets.
+// and holds nothing.
 Status LockTargetDirectories(std::span<UncommittedFile* const> files);
 void HoldTermination();
 void ReleaseTermination();
@@ -95,7 +94,13 @@ void EndCommit(std::span<UncommittedFile* const> files);
 // Removes every file not yet committed. Safe in a signal handler.
 void DiscardUncommitted();
 
-// Removes what killed runs left beside the file `hostName`.
-Status SweepUncommitted(const std::string& hostName);
+// Removes what killed runs left beside the target `file.hostPath`: their
+// files under temporary names that no running process holds any more, never
+// this run's own `file.tempPath`. DOS puts a lone second name back in place of
+// its target first. The portable code calls it at one point of every commit,
+// inside the lock (and at start, for what a killed set-up left), where no
+// other run's second name exists meanwhile. POSIX uses `file.directory` when
+// it holds one and resolves `file.hostPath` when not.
+Status SweepUncommitted(const UncommittedFile& file);
 
 }  // namespace host

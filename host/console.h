@@ -26,7 +26,7 @@ struct Date {
 void StartConsole();
 // Readies the keyboard for the line editor: on a terminal in the
 // foreground, keys come one at a time, unechoed. Only set-up reads keys.
-void PrepareKeyboard();
+void StartKeyInput();
 // Leaves the terminal as it was found and the speaker silent.
 void StopConsole();
 

@@ -41,7 +41,7 @@ std::string HostName(std::string_view dosPath);
 
 // Opens an existing file for reading. A directory is error 5; an open that
 // blocks returns kInterruptedNumber when a signal comes.
-Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size);
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size);
 // Reads at the current position, or at `offset` when it is not negative.
 long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
                    Status& status);
@@ -109,8 +109,8 @@ struct BoardConfiguration {
 // further; MORVANE.CFG's name tells which board. A configuration that the run
 // will read counts as the account's that may change it. Where no single
 // account can be named, error 5.
-Status TakeBoardRights(const std::string& configHostPath, bool readsConfiguration,
-                       BoardConfiguration& configuration);
+Status TakeAccountRights(const std::string& configHostPath, bool readsConfiguration,
+                         BoardConfiguration& configuration);
 
 // Directory entry kinds, as in a DOS attribute mask.
 enum : unsigned {

@@ -46,7 +46,7 @@ void SetTextColour(int colour) {
 }
 
 void PrepareKeyboard() {
-  host::PrepareKeyboard();
+  host::StartKeyInput();
 }
 
 ShortString<> ReadConsoleLine() {

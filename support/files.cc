@@ -37,14 +37,13 @@ std::string CheckedHostName(std::string_view dosPath, const CallSite& site, cons
   return name;
 }
 
-std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPath,
-                             const CallSite& site) {
+std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string& hostPath,
+                                    const CallSite& site) {
   if (handle != host::kNoFile) host::CloseFile(handle);
   handle = host::kNoFile;
   std::uint64_t size = 0;
   host::Status status;
-  while ((status = host::OpenForReading(hostPath, handle, size)).number ==
-         host::kInterruptedNumber) {
+  while ((status = host::OpenExisting(hostPath, handle, size)).number == host::kInterruptedNumber) {
     CheckBreak();
   }
   if (status.Failed()) Fail(status, site, "open", hostPath);
@@ -258,7 +257,7 @@ void TakeCommitLock(std::span<host::UncommittedFile* const> files, const CallSit
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   if (files.empty()) return;
   if (files.size() > host::kMostFilesAtOnce) {
-    Fail(4, site, "replace", files[0]->hostPath, "too many files at once");
+    Fail(4, site, "replace", files[0]->hostPath, "too many files written at once");
   }
   // Each file must be on the disk before it takes the old one's place. They
   // are synced only now, so that the disk writes all of them at once: the
@@ -275,6 +274,9 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   std::copy(files.begin(), files.end(), hostFiles);
   const std::span<host::UncommittedFile* const> uncommitted(hostFiles, files.size());
   TakeCommitLock(uncommitted, site);
+  // The one sweep of what killed runs left beside the targets, inside the
+  // lock: no other run's second name for an old file exists meanwhile.
+  for (host::UncommittedFile* file : uncommitted) host::SweepUncommitted(*file);
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
@@ -300,7 +302,7 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
     if (file.handle == host::kNoFile) Fail(refusal, site, "open", file.hostPath);
     return;
   }
-  OpenForReading(file.handle, file.hostPath, site);
+  OpenCheckedForReading(file.handle, file.hostPath, site);
 }
 
 ShortString<> ReadLine(TextFile& file, CallSite site) {
@@ -333,15 +335,16 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask) {
 }
 
 void SweepLeftovers(std::string_view dosPath, CallSite site) {
-  const std::string hostPath = CheckedHostName(dosPath, site, "open");
-  host::Status status = host::SweepUncommitted(hostPath);
-  if (status.Failed()) Fail(status, site, "open", hostPath);
+  host::UncommittedFile target;
+  target.hostPath = CheckedHostName(dosPath, site, "open");
+  host::Status status = host::SweepUncommitted(target);
+  if (status.Failed()) Fail(status, site, "open", target.hostPath);
 }
 
 void TakeBoardRights(std::string_view configDosName, bool readsConfiguration, CallSite site) {
   const std::string hostPath = CheckedHostName(configDosName, site, "open");
   host::Status status =
-      host::TakeBoardRights(hostPath, readsConfiguration, boardConfiguration.host);
+      host::TakeAccountRights(hostPath, readsConfiguration, boardConfiguration.host);
   if (status.Failed()) Fail(status, site, "open", hostPath);
   boardConfiguration.dosName = configDosName;
 }

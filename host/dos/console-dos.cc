@@ -153,7 +153,7 @@ void StartConsole() {
 }
 
 // BIOS keys come unechoed, one at a time, already.
-void PrepareKeyboard() {}
+void StartKeyInput() {}
 
 void StopConsole() {
   StopTone();

@@ -127,6 +127,15 @@ bool Exists(const std::string& path) {
   return Exists(path, attributes);
 }
 
+// A run that stopped between moving its target aside and putting the new
+// file in its place left the target's old file under its second name alone:
+// it gets its name back, before anything is told about the target.
+void PutBackLoneBackup(const std::string& path) {
+  if (IsDerived(path) || Exists(path)) return;
+  const std::string backup = Derived(path, kBackupMark);
+  if (Exists(backup)) dos::Rename(backup.c_str(), path.c_str());
+}
+
 // Error 5 when the existing entry `path` is a device (CON, NUL, PRN...); 0
 // when it is a file or does not open.
 host::Status RefuseDevice(const std::string& path) {
@@ -167,7 +176,7 @@ std::string HostName(std::string_view dosPath) {
   return std::string(dosPath);
 }
 
-Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
   std::uint16_t attributes;
   if (Exists(hostName, attributes) && (attributes & kDirectory)) return {5, "it is a directory"};
   std::uint16_t opened;
@@ -287,7 +296,7 @@ Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
   if (IsDerived(path))
     return {5, "an extension beginning with $ or ~ is kept for unfinished files"};
   if (Derived(path, kNewMark).size() > kMostPath) return {3, "the path is too long"};
-  SweepUncommitted(path);
+  PutBackLoneBackup(path);
   std::uint16_t attributes;
   target.exists = Exists(path, attributes);
   if (target.exists) {
@@ -316,6 +325,7 @@ Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
   const bool replaces = Exists(file.hostPath, old);
   old &= kKeptAttributes;
   std::uint16_t handle;
+  dos::Delete(temporary.c_str());  // what a killed run left under this name
   if (dos::Error error = dos::Create(temporary.c_str(), old, handle)) return Error(error);
   *slot = {true, true, handle, replaces, old, {}};
   std::memcpy(slot->name, temporary.c_str(), temporary.size() + 1);
@@ -414,22 +424,19 @@ void DiscardUncommitted() {
   }
 }
 
-Status SweepUncommitted(const std::string& hostName) {
+Status SweepUncommitted(const UncommittedFile& file) {
+  const std::string& hostName = file.hostPath;
   if (IsDerived(hostName)) return {};
+  PutBackLoneBackup(hostName);
   const std::string backup = Derived(hostName, kBackupMark);
-  if (Exists(backup)) {
-    if (Exists(hostName)) {
-      dos::Delete(backup.c_str());
-    } else {
-      dos::Rename(backup.c_str(), hostName.c_str());  // the run stopped before the new one was in
-    }
-  }
-  dos::Delete(Derived(hostName, kNewMark).c_str());
+  if (Exists(backup)) dos::Delete(backup.c_str());  // the target is there: a stale one
+  const std::string temporary = Derived(hostName, kNewMark);
+  if (temporary != file.tempPath) dos::Delete(temporary.c_str());
   return {};
 }
 
 // One user, one program at a time: no other rights to take on.
-Status TakeBoardRights(const std::string&, bool, BoardConfiguration&) {
+Status TakeAccountRights(const std::string&, bool, BoardConfiguration&) {
   return {};
 }
 

@@ -246,8 +246,8 @@ host::Status TwoAccounts(const PathOwner& first, const PathOwner& other) {
 
 namespace host {
 
-Status TakeBoardRights(const std::string& configHostPath, bool readsConfiguration,
-                       BoardConfiguration& configuration) {
+Status TakeAccountRights(const std::string& configHostPath, bool readsConfiguration,
+                         BoardConfiguration& configuration) {
   if (!RunningAsRoot()) return {};
   std::vector<PathOwner> owners = DirectoryOwners();
   ConfigurationFile config;

@@ -262,7 +262,7 @@ void StartConsole() {
 #endif
 }
 
-void PrepareKeyboard() {
+void StartKeyInput() {
   EnableRawMode();
 }
 

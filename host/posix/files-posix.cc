@@ -181,7 +181,7 @@ std::string HostName(std::string_view dosPath) {
   return HostPath(dosPath);
 }
 
-Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
   PathEntry entry;
   if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
   // Without blocking: a pipe with no writer must not hold the run.
@@ -305,12 +305,6 @@ Status LockTargetDirectories(std::span<UncommittedFile* const> files) {
     }
     return Error(5, error);
   }
-  // Only inside the lock: no other run's second name for an old file exists
-  // meanwhile, and the files of runs still writing are held under a lock of
-  // their own.
-  for (UncommittedFile* file : files) {
-    RemoveStaleTemporaries(static_cast<int>(file->directory), EntryName(*file));
-  }
   return {};
 }
 
@@ -393,9 +387,14 @@ void DiscardUncommitted() {
   }
 }
 
-Status SweepUncommitted(const std::string& hostName) {
+Status SweepUncommitted(const UncommittedFile& file) {
+  // The files of runs still writing are held under a lock of their own.
+  if (file.directory != kNoFile) {
+    RemoveStaleTemporaries(static_cast<int>(file.directory), EntryName(file));
+    return {};
+  }
   PathEntry entry;
-  if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
+  if (Status status = ResolvePath(file.hostPath, entry); status.Failed()) return status;
   RemoveStaleTemporaries(entry.directory, entry.name);
   return {};
 }

@@ -96,7 +96,7 @@ bool IsTemporaryNameOf(const std::wstring& entry, const std::wstring& base) {
 // Removes ".<name>.XXXXXX" files beside `target` that killed runs left. A
 // file that a running process holds (its uncommitted files are open without
 // sharing) refuses deletion and stays.
-void SweepLeftovers(const std::string& target) {
+void DeleteStaleTemporaries(const std::string& target) {
   const std::wstring directory = WideFromUtf8(DirectoryOf(target));
   const std::wstring base = WideFromUtf8(BaseNameOf(target));
   WIN32_FIND_DATAW entry{};
@@ -127,8 +127,8 @@ void HoldTermination() {
 
 void ReleaseTermination() {}
 
-Status SweepUncommitted(const std::string& hostName) {
-  SweepLeftovers(hostName);
+Status SweepUncommitted(const UncommittedFile& file) {
+  DeleteStaleTemporaries(file.hostPath);
   return {};
 }
 
@@ -136,10 +136,7 @@ Status LockTargetDirectories(std::span<UncommittedFile* const> files) {
   if (files.empty() || commitLock != INVALID_HANDLE_VALUE) return {};
   Status status;
   commitLock = TakeCommitLock(files[0]->hostPath, status);
-  if (commitLock == INVALID_HANDLE_VALUE) return status;
-  // Inside the lock, while this run's own files are still held open.
-  for (UncommittedFile* file : files) SweepLeftovers(file->hostPath);
-  return {};
+  return commitLock == INVALID_HANDLE_VALUE ? status : Status{};
 }
 
 Status ReadyUncommitted(UncommittedFile& file) {

@@ -270,7 +270,7 @@ Status WriteStdOut(std::string_view bytes) {
 }
 
 // The console's input modes are set once at start.
-void PrepareKeyboard() {}
+void StartKeyInput() {}
 
 void StartTone(int hertz) {
   if (consoleIsScreen) tone = hertz;

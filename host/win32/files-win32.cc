@@ -164,7 +164,7 @@ std::string HostName(std::string_view dosPath) {
   return Cp437ToUtf8(dosPath);
 }
 
-Status OpenForReading(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
   if (NamesDevice(hostName)) return {5, kDevice};
   const std::wstring name = WideFromUtf8(hostName);
   const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -246,7 +246,7 @@ Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
   for (auto& free : pending) {
     if (free == nullptr && slot == nullptr) slot = &free;
   }
-  if (slot == nullptr) return {4, "too many files at once"};
+  if (slot == nullptr) return {4, "too many files written at once"};
   for (;;) {
     const std::string name = NewTemporaryName(file.hostPath);
     HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
@@ -278,7 +278,7 @@ void DiscardUncommitted() {
 }
 
 // A Windows account's rights are its own: no run takes another's.
-Status TakeBoardRights(const std::string&, bool, BoardConfiguration&) {
+Status TakeAccountRights(const std::string&, bool, BoardConfiguration&) {
   return {};
 }
 
