@@ -248,7 +248,9 @@ std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t l
 const char* RecordAt(const RecordBlock& block, std::size_t index, std::size_t length, char* to) {
   const auto offset = static_cast<std::uint16_t>(block.offset + index * length);
   if (block.segment == dos::DataSegment()) {
-    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(offset));
+    // A near pointer is the offset in the data segment, nothing more.
+    return reinterpret_cast<const char*>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::uintptr_t>(offset));
   }
   dos::CopyFromSegment(block.segment, offset, to, static_cast<std::uint16_t>(length));
   return to;
@@ -341,7 +343,7 @@ Status LockTargetDirectories(std::span<UncommittedFile* const>) {
 
 Status ReadyUncommitted(UncommittedFile& file) {
   const auto handle = static_cast<std::uint16_t>(file.handle);
-  const Status held = FlushHeld(handle);
+  Status held = FlushHeld(handle);
   writeBehind.Forget(handle);
   MarkClosed(handle);
   file.handle = kNoFile;
