@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/files.h"
+#include "host/commit.h"
 
 namespace win32files {
 
