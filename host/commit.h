@@ -26,15 +26,6 @@ struct UncommittedFile {
 // yet committed in a fixed table, so that a signal handler can remove them.
 inline constexpr std::size_t kMostFilesAtOnce = 4;
 
-// What stands at a target's name before it is replaced.
-struct TargetFacts {
-  bool exists = false;
-  bool directory = false;
-  bool regular = true;    // a plain file: not a device, a pipe or a socket
-  bool readOnly = false;  // the DOS read-only attribute (POSIX: the owner-write bit off)
-  bool writable = true;   // this run may replace it
-};
-
 // The first step of replacing `file.hostPath` (a link's final target from
 // then on): refuses what the host never replaces (a device's name, a name
 // kept for unfinished files) and tells what stands there now. POSIX holds

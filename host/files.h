@@ -39,9 +39,23 @@ inline constexpr long long kInterrupted = -2;
 // The host's name for a DOS path, for opening and for messages.
 std::string HostName(std::string_view dosPath);
 
-// Opens an existing file for reading. A directory is error 5; an open that
-// blocks returns kInterruptedNumber when a signal comes.
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size);
+// What stands at a name: the facts from which the portable code decides what
+// it reads or replaces, and in what words it refuses.
+struct TargetFacts {
+  bool exists = false;
+  bool directory = false;
+  bool device = false;    // a device's name (CON, NUL), where the host has them
+  bool regular = true;    // a plain file: not a device, a pipe or a socket
+  bool readOnly = false;  // the DOS read-only attribute (POSIX: the owner-write bit off)
+  bool writable = true;   // this run may replace it
+};
+
+// Opens an existing file for reading when it is a plain file. When something
+// else stands there, `found` says what (a directory, a device, another kind)
+// and nothing is left open. An open that blocks returns kInterruptedNumber
+// when a signal comes.
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+                    TargetFacts& found);
 // Reads at the current position, or at `offset` when it is not negative.
 long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
                    Status& status);

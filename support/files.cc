@@ -28,6 +28,21 @@ namespace fileservice {
   Fail(status.number, site, action, hostPath, status.reason);
 }
 
+namespace {
+
+// Only a plain file is read, and only a plain file replaced: what stands
+// there otherwise is refused in the same words on every host.
+host::Status RefuseOtherKinds(const host::TargetFacts& found) {
+  if (found.device) return {5, "it is a device"};
+  if (!found.exists) return {};
+  if (found.directory) return {5, "it is a directory"};
+  // Never a device, a pipe or a socket.
+  if (!found.regular) return {5, "it is not a regular file"};
+  return {};
+}
+
+}  // namespace
+
 // A DOS path cannot hold a NUL byte; on the host it would silently cut the name.
 std::string CheckedHostName(std::string_view dosPath, const CallSite& site, const char* action) {
   std::string name = host::HostName(dosPath);
@@ -43,9 +58,12 @@ std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string&
   handle = host::kNoFile;
   std::uint64_t size = 0;
   host::Status status;
-  while ((status = host::OpenExisting(hostPath, handle, size)).number == host::kInterruptedNumber) {
+  host::TargetFacts found;
+  while ((status = host::OpenExisting(hostPath, handle, size, found)).number ==
+         host::kInterruptedNumber) {
     CheckBreak();
   }
+  if (!status.Failed()) status = RefuseOtherKinds(found);
   if (status.Failed()) Fail(status, site, "open", hostPath);
   return size;
 }
@@ -111,10 +129,8 @@ int NextByte(TextFile& file, const CallSite& site) {
 
 // Only a regular file is ever replaced, and only one that this run may write.
 host::Status RefuseToReplace(const host::TargetFacts& target) {
+  if (host::Status refusal = RefuseOtherKinds(target); refusal.Failed()) return refusal;
   if (!target.exists) return {};
-  if (target.directory) return {5, "it is a directory"};
-  // Never a device, a pipe or a socket.
-  if (!target.regular) return {5, "it is not a regular file"};
   // Checked here on every host: not every file system refuses a read-only
   // file to a run with every right (root, wine, DOSBox).
   if (target.readOnly) return {5, "the file is read-only"};

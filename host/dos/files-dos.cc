@@ -136,15 +136,14 @@ void PutBackLoneBackup(const std::string& path) {
   if (Exists(backup)) dos::Rename(backup.c_str(), path.c_str());
 }
 
-// Error 5 when the existing entry `path` is a device (CON, NUL, PRN...); 0
+// True when the existing entry `path` is a device (CON, NUL, PRN...); false
 // when it is a file or does not open.
-host::Status RefuseDevice(const std::string& path) {
+bool IsDevice(const std::string& path) {
   std::uint16_t handle, info = 0;
-  if (dos::Open(path.c_str(), dos::kReadOnly, handle) != 0) return {};
+  if (dos::Open(path.c_str(), dos::kReadOnly, handle) != 0) return false;
   const bool device = dos::GetDeviceInfo(handle, info) == 0 && (info & dos::kIsDevice);
   dos::Close(handle);
-  if (device) return {5, "it is a device"};
-  return {};
+  return device;
 }
 
 // The file stays pending, closed, until it is in place.
@@ -176,15 +175,20 @@ std::string HostName(std::string_view dosPath) {
   return std::string(dosPath);
 }
 
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+                    TargetFacts& found) {
   std::uint16_t attributes;
-  if (Exists(hostName, attributes) && (attributes & kDirectory)) return {5, "it is a directory"};
+  if (Exists(hostName, attributes) && (attributes & kDirectory)) {
+    found.exists = found.directory = true;
+    return {};
+  }
   std::uint16_t opened;
   if (dos::Error error = dos::Open(hostName.c_str(), dos::kReadOnly, opened)) return Error(error);
   std::uint16_t info = 0;
   if (dos::GetDeviceInfo(opened, info) == 0 && (info & dos::kIsDevice)) {
     dos::Close(opened);
-    return {5, "it is a device"};
+    found.exists = found.device = true;
+    return {};
   }
   std::uint32_t end = 0, start = 0;
   if (dos::Error error = dos::Seek(opened, 0, dos::kFromEnd, end);
@@ -307,7 +311,8 @@ Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
     // what counts.
     target.readOnly = (attributes & kReadOnly) != 0;
   }
-  return target.directory ? Status{} : RefuseDevice(path);
+  if (!target.directory) target.device = IsDevice(path);
+  return {};
 }
 
 Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {

@@ -181,7 +181,8 @@ std::string HostName(std::string_view dosPath) {
   return HostPath(dosPath);
 }
 
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+                    TargetFacts& found) {
   PathEntry entry;
   if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
   // Without blocking: a pipe with no writer must not hold the run.
@@ -193,9 +194,15 @@ Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64
   handle = descriptor;
   struct stat info {};
   if (fstat(descriptor, &info) != 0) return Error(OpenErrorNumber(errno), errno);
-  if (S_ISDIR(info.st_mode)) return {5, "it is a directory"};
   // A device or a pipe never ends, or ends at once: either way it is no board's file.
-  if (!S_ISREG(info.st_mode)) return {5, "it is not a regular file"};
+  if (!S_ISREG(info.st_mode)) {
+    close(descriptor);
+    handle = kNoFile;
+    found.exists = true;
+    found.directory = S_ISDIR(info.st_mode);
+    found.regular = false;
+    return {};
+  }
   const int flags = fcntl(descriptor, F_GETFL);
   if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return Error(OpenErrorNumber(errno), errno);

@@ -154,8 +154,6 @@ bool IsDiskFile(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-constexpr const char* kDevice = "it is a device, not a file";
-
 }  // namespace
 
 namespace host {
@@ -164,12 +162,15 @@ std::string HostName(std::string_view dosPath) {
   return Cp437ToUtf8(dosPath);
 }
 
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size) {
-  if (NamesDevice(hostName)) return {5, kDevice};
+Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+                    TargetFacts& found) {
+  found.device = NamesDevice(hostName);
+  if (found.device) return {};
   const std::wstring name = WideFromUtf8(hostName);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return {5, "it is a directory"};
+    found.exists = found.directory = true;
+    return {};
   }
   HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -177,7 +178,8 @@ Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64
   if (file == INVALID_HANDLE_VALUE) return Error(GetLastError());
   if (!IsDiskFile(file)) {
     CloseHandle(file);
-    return {5, kDevice};
+    found.exists = found.device = true;
+    return {};
   }
   handle = reinterpret_cast<FileHandle>(file);
   LARGE_INTEGER length{};
@@ -229,7 +231,8 @@ void CloseFile(FileHandle handle) {
 }
 
 Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
-  if (NamesDevice(file.hostPath)) return {5, kDevice};
+  target.device = NamesDevice(file.hostPath);
+  if (target.device) return {};
   const DWORD attributes = GetFileAttributesW(WideFromUtf8(file.hostPath).c_str());
   target.exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (target.exists) {
