@@ -7,16 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
 
+#include "host/tempname.h"
+
 namespace {
 
-constexpr std::size_t kRandomLetters = 6;
+using host::kRandomLetters;
 // The part of a target's name that its temporary names carry: all of it,
 // unless the dot before, the dot after and the letters would not fit.
 constexpr std::size_t kMostKeptName = NAME_MAX - 2 - kRandomLetters;
@@ -27,12 +27,7 @@ std::string KeptName(const std::string& target) {
 
 bool IsTemporaryNameOf(std::string_view entry, const std::string& target) {
   const std::string kept = KeptName(target);
-  if (entry.size() != kept.size() + 2 + kRandomLetters || entry[0] != '.' ||
-      entry.substr(1, kept.size()) != kept || entry[kept.size() + 1] != '.') {
-    return false;
-  }
-  return std::all_of(entry.end() - kRandomLetters, entry.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return host::HasTemporaryShape(entry, kept.size()) && entry.substr(1, kept.size()) == kept;
 }
 
 host::Status Error(int number, int error) {
@@ -94,18 +89,13 @@ int CreateErrorNumber(int error) {
 }
 
 std::string NewTemporaryName(const std::string& target) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[kRandomLetters] = {};
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+  std::uint64_t random = 0;
+  if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // Without the kernel's randomness the clock and process still vary.
-    unsigned long seed =
-        static_cast<unsigned long>(getpid()) * 2654435761u ^ static_cast<unsigned long>(clock());
-    for (auto& byte : random) byte = static_cast<unsigned char>(seed >>= 3);
+    random = static_cast<std::uint64_t>(getpid()) * 2654435761u ^
+             static_cast<std::uint64_t>(clock()) << 20;
   }
-  std::string name = "." + KeptName(target) + ".";
-  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
-  return name;
+  return host::TemporaryName(KeptName(target), random);
 }
 
 void RemoveStaleTemporaries(int directory, const std::string& target) {

@@ -19,6 +19,7 @@
 #include "host/commit.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/tempname.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"
 
@@ -79,18 +80,8 @@ bool SameNameInAnyCase(std::wstring_view a, std::wstring_view b) {
 }
 
 bool IsTemporaryNameOf(const std::wstring& entry, const std::wstring& base) {
-  if (entry.size() != base.size() + 2 + kRandomLetters || entry[0] != L'.' ||
-      entry[base.size() + 1] != L'.' ||
-      !SameNameInAnyCase(std::wstring_view(entry).substr(1, base.size()), base)) {
-    return false;
-  }
-  for (std::size_t i = entry.size() - kRandomLetters; i < entry.size(); ++i) {
-    const wchar_t c = entry[i];
-    if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'))) {
-      return false;
-    }
-  }
-  return true;
+  return host::HasTemporaryShape(std::wstring_view(entry), base.size()) &&
+         SameNameInAnyCase(std::wstring_view(entry).substr(1, base.size()), base);
 }
 
 // Removes ".<name>.XXXXXX" files beside `target` that killed runs left. A

@@ -20,6 +20,7 @@
 #include "host/commit.h"
 #include "host/cp437.h"
 #include "host/files.h"
+#include "host/tempname.h"
 #include "host/win32/wide-win32.h"
 
 namespace win32files {
@@ -105,13 +106,8 @@ std::string NewTemporaryName(const std::string& target) {
   unsigned long long seed = static_cast<unsigned long long>(GetTickCount()) ^
                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
                             static_cast<unsigned long long>(++counter) * 7919u;
-  std::string name = DirectoryOf(target) + "." + BaseNameOf(target) + ".";
-  for (std::size_t i = 0; i < kRandomLetters; ++i) {
-    name += kLetters[seed % (sizeof kLetters - 1)];
-    seed /= (sizeof kLetters - 1);
-    seed ^= seed << 7;
-  }
-  return name;
+  seed ^= seed << 29;
+  return DirectoryOf(target) + host::TemporaryName(BaseNameOf(target), seed);
 }
 
 // The mark is the file's disposition, set through the system call beneath

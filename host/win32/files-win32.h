@@ -26,10 +26,8 @@ host::Status WriteError(DWORD error);
 std::string DirectoryOf(const std::string& path);  // with its final separator
 std::string BaseNameOf(const std::string& path);
 
-// ".<name>.XXXXXX" beside `target`: six letters or digits that vary with the
-// process and the time.
-inline constexpr std::size_t kRandomLetters = 6;
-inline constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// ".<name>.XXXXXX" beside `target` (host/tempname.h): six letters or digits
+// that vary with the process and the time.
 std::string NewTemporaryName(const std::string& target);
 
 // Marks an open file for deletion at its last close, or takes the mark back.
