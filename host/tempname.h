@@ -17,7 +17,11 @@ inline constexpr char kTemporaryLetters[] =
 // ".<kept>." and kRandomLetters letters drawn from `random`.
 inline std::string TemporaryName(std::string_view kept, std::uint64_t random) {
   constexpr std::uint64_t kCount = sizeof kTemporaryLetters - 1;
-  std::string name = "." + std::string(kept) + ".";
+  // Put together by appending: GCC 12 takes a chain of + here for an
+  // overlapping copy (-Wrestrict).
+  std::string name;
+  name.reserve(kept.size() + 2 + kRandomLetters);
+  name.append(1, '.').append(kept).append(1, '.');
   for (std::size_t i = 0; i < kRandomLetters; ++i) {
     name += kTemporaryLetters[random % kCount];
     random /= kCount;

@@ -107,7 +107,9 @@ std::string NewTemporaryName(const std::string& target) {
                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
                             static_cast<unsigned long long>(++counter) * 7919u;
   seed ^= seed << 29;
-  return DirectoryOf(target) + host::TemporaryName(BaseNameOf(target), seed);
+  std::string name = DirectoryOf(target);
+  name.append(host::TemporaryName(BaseNameOf(target), seed));
+  return name;
 }
 
 // The mark is the file's disposition, set through the system call beneath
