@@ -6,20 +6,17 @@
 #include <string>
 
 #include "app/config.h"
-#include "recording_console.h"
+#include "fake_console.h"
 #include "test_dir.h"
 
 namespace {
 
 int WriteBulletins(int entries) {
-  try {
+  return StatusOfRun([entries] {
     OpenBulletins();
     for (int i = 0; i < entries; ++i) AddEntry("Name " + std::to_string(i), "03/06");
     FinishBulletins();
-    return 0;
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
+  });
 }
 
 // The 0-based entry numbers after which a page marker line follows.
@@ -41,7 +38,7 @@ std::string MarkersAfter(const std::string& plain) {
 
 TEST(Bulletin, PageMarkersFollowEachScreenful) {
   TestDir dir;
-  recording::Reset();
+  fake::Reset();
   Configuration = {"b", "", ""};
   const struct {
     int entries;
@@ -64,7 +61,7 @@ TEST(Bulletin, CreditFillsTwentyColumns) {
 
 TEST(Bulletin, FailuresKeepYesterdaysBulletins) {
   TestDir dir;
-  recording::Reset();
+  fake::Reset();
   mkdir("display", 0755);
   WriteFileBytes("display/b.clr", "yesterday clr");
   WriteFileBytes("display/b.bbs", "yesterday bbs");

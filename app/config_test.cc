@@ -6,31 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "recording_console.h"
+#include "fake_console.h"
 #include "test_dir.h"
 
 namespace {
 
-int RunSetupWith(std::vector<std::string> answers) {
-  recording::Reset();
-  recording::keyboard.assign(answers.begin(), answers.end());
-  try {
-    RunSetup();
-    return 0;
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
+// Runs the set-up dialogue with the answers typed, each ended by Enter;
+// after them the input ends.
+int RunSetupWith(const std::vector<std::string>& answers) {
+  fake::Reset();
+  for (const std::string& answer : answers) fake::console.keys += answer + "\r";
+  return StatusOfRun(RunSetup);
 }
 
 int Load() {
-  recording::Reset();
+  fake::Reset();
   Configuration = {"stale", "stale", "stale"};
-  try {
-    LoadConfiguration();
-    return 0;
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
+  return StatusOfRun(LoadConfiguration);
 }
 
 }  // namespace
@@ -38,24 +30,29 @@ int Load() {
 TEST(Setup, AsksThreeQuestionsAndWritesThreeLines) {
   TestDir dir;
   ASSERT_EQ(RunSetupWith({"C:\\SF\\display\\bullet2", "Tarnwick BBS", "C:\\SF\\WORK"}), 0);
-  const std::vector<std::string> expected = {
-      "keyboard",
-      "clear",
-      "line Please enter the path and screen name to create",
-      "line Example.. C:\\SF\\display\\bullet2",
-      "read",
-      "line ",
-      "line Please enter your BBS name",
-      "line Example.. Tarnwick BBS",
-      "read",
-      "line ",
-      "line Please enter your Spitfire work directory",
-      "line Example.. C:\\SF\\WORK",
-      "read",
-      "line ",
-      "line Thank you for using Brenix's Birthday Bulletin!",
+  // The screen as the sysop leaves it: each question, its example and the
+  // answer as typed, and the thanks.
+  const std::vector<std::string> screen = {
+      "Please enter the path and screen name to create",
+      "Example.. C:\\SF\\display\\bullet2",
+      "C:\\SF\\display\\bullet2",
+      "",
+      "Please enter your BBS name",
+      "Example.. Tarnwick BBS",
+      "Tarnwick BBS",
+      "",
+      "Please enter your Spitfire work directory",
+      "Example.. C:\\SF\\WORK",
+      "C:\\SF\\WORK",
+      "",
+      "Thank you for using Brenix's Birthday Bulletin!",
   };
-  EXPECT_EQ(recording::events, expected);
+  for (int row = 1; row <= fake::kRows; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row - 1);
+    EXPECT_EQ(fake::Row(row), at < screen.size() ? screen[at] : "") << "row " << row;
+  }
+  EXPECT_EQ(fake::console.row, 14);
+  EXPECT_TRUE(fake::console.keyInput);
   EXPECT_EQ(ReadFileBytes("MORVANE.CFG"),
             "C:\\SF\\display\\bullet2\r\nTarnwick BBS\r\nC:\\SF\\WORK\r\n");
 }

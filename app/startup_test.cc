@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_console.h"
+#include "fake_console.h"
 #include "support/textdate.h"
 #include "test_dir.h"
 
@@ -18,52 +18,43 @@ int RunProgram(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   argv.reserve(arguments.size());
   for (auto& argument : arguments) argv.push_back(argument.data());
-  try {
-    return RunMorvane(static_cast<int>(argv.size()), argv.data());
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
+  return StatusOfRun([&argv] { return RunMorvane(static_cast<int>(argv.size()), argv.data()); });
 }
 
 }  // namespace
 
-TEST(Startup, MissingConfigurationNoticeInOrder) {
+TEST(Startup, MissingConfigurationNotice) {
   TestDir dir;
-  recording::Reset();
+  fake::Reset();
   EXPECT_EQ(RunProgram({}), 0);
-  // The banner goes out whole, in one write.
+  // The banner goes out whole, in one write, and nothing else.
   std::string banner;
-  for (std::size_t i = 0; i < 21; ++i)
-    banner += std::string(StartupBanner[i]) + (i < 20 ? "\r\n" : "");
-  std::vector<std::string> expected = {"init", "stdout " + banner};
-  expected.insert(expected.end(),
-                  {
-                      "write Today is ",
-                      "write Monday",
-                      "line , 3/6/1995",
-                      "tone 800",
-                      "wait 150",
-                      "tone 600",
-                      "wait 100",
-                      "stop",
-                      "tone 800",
-                      "wait 150",
-                      "tone 600",
-                      "wait 100",
-                      "stop",
-                      "clear",
-                      "move 2,10",
-                      "colour 12",
-                      "line \xFE",
-                      "move 3,10",
-                      "colour 15",
-                      "line MORVANE.CFG was not found!",
-                      "move 2,11",
-                      "line Please run this program with a command line of MORVANE /C ",
-                      "line To create/edit your configurations file!",
-                      "move 2,25",
-                  });
-  EXPECT_EQ(recording::events, expected);
+  for (std::size_t i = 0; i < 21; ++i) banner += std::string(StartupBanner[i]) + "\r\n";
+  EXPECT_EQ(fake::console.stdOut, banner);
+  EXPECT_EQ(fake::console.written.substr(0, 27), "Today is Monday, 3/6/1995\r\n");
+  // The alarm twice, then silence.
+  const std::vector<std::string> alarm = {"800 Hz", "150 ms", "600 Hz", "100 ms", "silence"};
+  std::vector<std::string> twice = alarm;
+  twice.insert(twice.end(), alarm.begin(), alarm.end());
+  EXPECT_EQ(fake::console.sounds, twice);
+  // The cleared screen: a red square, the white notice beside it and below.
+  for (int row = 1; row <= fake::kRows; ++row) {
+    const char* expected = row == 10 ? " \xFEMORVANE.CFG was not found!"
+                           : row == 11
+                               ? " Please run this program with a command line of MORVANE /C"
+                           : row == 12 ? "To create/edit your configurations file!"
+                                       : "";
+    EXPECT_EQ(fake::Row(row), expected) << "row " << row;
+  }
+  const auto& square = fake::console.cells[9][1];
+  EXPECT_EQ(square.colour, 0x0C);
+  EXPECT_EQ(fake::console.cells[9][2].colour, 0x0F);
+  EXPECT_EQ(fake::console.cells[10][58].colour, 0x0F);  // the blank that ends the line
+  EXPECT_EQ(fake::console.cells[10][59].colour, fake::kScreenColour);
+  EXPECT_EQ(fake::console.cells[11][0].colour, 0x0F);
+  EXPECT_EQ(fake::console.column, 2);
+  EXPECT_EQ(fake::console.row, 25);
+  EXPECT_EQ(fake::console.colour, 0x0F);
 }
 
 TEST(Startup, BannerIsTwentyPiecesOfSixtyAndOneOfTen) {
@@ -104,7 +95,7 @@ TEST(Startup, FirstWordChoosesTheRunMode) {
 
 TEST(Startup, DateLineAndTodayString) {
   const struct {
-    SystemDate date;
+    host::Date date;
     const char* dayName;
     const char* rest;
     const char* today;
@@ -116,12 +107,12 @@ TEST(Startup, DateLineAndTodayString) {
       {{2024, 2, 4, 0}, "Sunday", ", 2/4/2024", "02-04-2024"},
   };
   for (const auto& c : cases) {
-    recording::Reset();
-    recording::today = c.date;
+    fake::Reset();
+    fake::console.today = c.date;
     WriteDateLine();
-    std::vector<std::string> expected = {"write Today is ", std::string("write ") + c.dayName,
-                                         std::string("line ") + c.rest};
-    EXPECT_EQ(recording::events, expected);
+    const std::string line = std::string("Today is ") + c.dayName + c.rest;
+    EXPECT_EQ(fake::console.written, line + "\r\n");
+    EXPECT_EQ(fake::Row(1), line);
     EXPECT_EQ(TodayString().View(), c.today);
   }
 }

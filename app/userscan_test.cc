@@ -7,7 +7,7 @@
 
 #include "app/bulletin.h"
 #include "app/config.h"
-#include "recording_console.h"
+#include "fake_console.h"
 #include "test_dir.h"
 #include "user_records.h"
 
@@ -15,16 +15,30 @@ namespace {
 
 // Generates for the configuration in the current directory; returns the status.
 int Generate() {
-  try {
+  return StatusOfRun([] {
     ComputeCurrentMonth();
     OpenBulletins();
     ScanUsers();
     FinishBulletins();
-    return 0;
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
+  });
 }
+
+// Sets a threshold for as long as it lives, and gives it back its value
+// however the test ends.
+template <typename Value>
+class Lowered {
+ public:
+  Lowered(Value& threshold, Value value) : threshold_(threshold), saved_(threshold) {
+    threshold_ = value;
+  }
+  ~Lowered() { threshold_ = saved_; }
+  Lowered(const Lowered&) = delete;
+  Lowered& operator=(const Lowered&) = delete;
+
+ private:
+  Value& threshold_;
+  Value saved_;
+};
 
 int CountLines(const std::string& text, const std::string& needle) {
   int count = 0;
@@ -55,8 +69,8 @@ TEST(UserRecord, ControlBytesBecomeQuestionMarks) {
 
 TEST(ScanUsers, ReadsEveryRecordOfALargeFile) {
   TestDir dir;
-  recording::Reset();
-  recording::today = {2026, 12, 16, 3};
+  fake::Reset();
+  fake::console.today = {2026, 12, 16, 3};
   // 40,000 records: more than a 16-bit record number can count.
   std::string users;
   users.reserve(std::size_t{40000} * 315);
@@ -80,9 +94,8 @@ TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
   // may be held, the bulletin lists the users in the order of the file, with
   // the same page markers.
   constexpr int kUsers = 12000;
-  const std::uint64_t splitUserCount = SplitUserCount;
-  const std::size_t heldUserBytes = HeldUserBytes;
-  SplitUserCount = kUsers;
+  const Lowered<std::uint64_t> split(SplitUserCount, kUsers);
+  Lowered<std::size_t> held(HeldUserBytes, HeldUserBytes);
   const struct {
     const char* what;
     int every;         // every how many users is listed
@@ -95,9 +108,9 @@ TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
   };
   for (const auto& c : cases) {
     TestDir dir;
-    recording::Reset();
-    recording::today = {2026, 12, 16, 3};
-    HeldUserBytes = c.held;
+    fake::Reset();
+    fake::console.today = {2026, 12, 16, 3};
+    HeldUserBytes = c.held;  // given back by `held`
     std::string users;
     std::string expected;
     int listed = 0;
@@ -117,14 +130,12 @@ TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
     EXPECT_EQ(CountLines(plain, "Was born on"), listed) << c.what;
     EXPECT_NE(plain.find("\r\n" + expected), std::string::npos) << c.what;
   }
-  SplitUserCount = splitUserCount;
-  HeldUserBytes = heldUserBytes;
 }
 
 TEST(ScanUsers, MatchesTheMonthExactly) {
   TestDir dir;
-  recording::Reset();
-  recording::today = {2027, 1, 5, 2};
+  fake::Reset();
+  fake::console.today = {2027, 1, 5, 2};
   WriteFileBytes("SFUSERS.DAT", UserRecordBytes("One", "1/12/70") +  // no leading zero
                                     UserRecordBytes("Two", "01") +   // shown as far as it goes
                                     UserRecordBytes("Three", "0") + UserRecordBytes("Four", "") +
@@ -135,12 +146,12 @@ TEST(ScanUsers, MatchesTheMonthExactly) {
   EXPECT_EQ(CountLines(plain, "Was born on"), 2);
   EXPECT_EQ(CountLines(plain, "                 Two - Was born on 01\r\n"), 1);
   EXPECT_EQ(CountLines(plain, "                Five - Was born on 01/31\r\n"), 1);
-  EXPECT_TRUE(recording::EventsOf("line").empty());  // no "saying no bdays"
+  EXPECT_EQ(fake::console.written, "");  // no "saying no bdays"
 }
 
 TEST(ScanUsers, AMissingUserFileKeepsYesterdaysBulletins) {
   TestDir dir;
-  recording::Reset();
+  fake::Reset();
   WriteFileBytes("b.clr", "yesterday clr");
   WriteFileBytes("b.bbs", "yesterday bbs");
   const struct {

@@ -1,37 +1,16 @@
-// The console over the host (host-console.h): the screen, the line editor,
+// The console over the host (host/console.h): the screen, the line editor,
 // the speaker, standard output, and the break key honoured before each.
 #include "support/console.h"
 
 #include <string>
 
-#include "support/host-console.h"
-#include "support/host-files.h"
-
-namespace {
-
-bool colourChanged = false;
-
-// A message with its control bytes made visible: "\x1B" for ESC.
-std::string Visible(std::string_view text) {
-  std::string shown;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-      continue;
-    }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    shown += "\\x";
-    shown += kHex[byte >> 4];
-    shown += kHex[byte & 0x0F];
-  }
-  return shown;
-}
-
-}  // namespace
+#include "host/console.h"
+#include "host/files.h"
+#include "support/runtime.h"
 
 void InitConsole() {
   host::StartConsole();
+  host::SetFailureReport(&HostFailure);
 }
 
 void ConsoleWrite(std::string_view text) {
@@ -46,7 +25,7 @@ void ConsoleWriteLine(std::string_view text) {
 
 void ConsoleWriteHostLine(std::string_view text) {
   CheckBreak();
-  host::WriteConsoleMessage(Visible(text) + "\r\n");
+  host::WriteConsoleMessage(VisibleText(text) + "\r\n");
 }
 
 void ClearScreen() {
@@ -63,11 +42,11 @@ void MoveCursor(int column, int row) {
 void SetTextColour(int colour) {
   CheckBreak();
   host::SetConsoleColour(colour & 0x0F);
-  colourChanged = true;
+  ColourChanged();
 }
 
 void PrepareKeyboard() {
-  host::PrepareKeyboard();
+  host::StartKeyInput();
 }
 
 ShortString<> ReadConsoleLine() {
@@ -133,13 +112,4 @@ void StdOutWriteLine(std::string_view bytes, CallSite site) {
 
 SystemDate ReadSystemDate() {
   return host::Today();
-}
-
-void ConsoleWriteLastWords(std::string_view plainWords) {
-  host::WriteConsoleMessage("morvane: " + Visible(plainWords) + "\r\n");
-}
-
-void CloseConsole() {
-  if (colourChanged) host::SetConsoleColour(-1);
-  host::StopConsole();
 }

@@ -1,22 +1,19 @@
 // The console: the 80x25 text screen, the keyboard, the speaker, the clock
 // and standard output. console.cc implements it over the platform's host
-// (host-console.h); the in-process tests link a recording implementation
+// (host/console.h); the in-process tests link a recording implementation
 // instead. The break key and the end of the run are the run-time's
-// (runtime.h).
+// (runtime.h), which knows nothing of this console.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "host/console.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 
-struct SystemDate {
-  std::uint16_t Year;
-  int Month;      // 1 to 12
-  int Day;        // 1 to 31
-  int DayOfWeek;  // 0 to 6, 0 = Sunday
-};
+// Today's date (host/console.h).
+using SystemDate = host::Date;
 
 // Brings up the console; call once before any other routine here. The current
 // colour is the screen's (on a terminal, its default colour).
@@ -54,11 +51,3 @@ void StdOutWriteLine(std::string_view bytes, CallSite site = CallSite::Here());
 
 // Today's date from the operating system clock.
 SystemDate ReadSystemDate();
-
-// For the run-time services (runtime.cc) alone, at the end of a run; neither
-// honours the break key. ConsoleWriteLastWords writes "morvane: " and the
-// words in the host's own encoding, control bytes shown as escapes, and a
-// line end. CloseConsole gives the screen its own colour back when the run
-// changed it and leaves the terminal as it was found.
-void ConsoleWriteLastWords(std::string_view plainWords);
-void CloseConsole();

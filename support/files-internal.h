@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/host-files.h"
+#include "host/files.h"
 #include "support/runtime.h"
 
 namespace fileservice {
@@ -25,7 +25,7 @@ std::string CheckedHostName(std::string_view dosPath, const CallSite& site, cons
 // Opens an existing file for reading into `handle`, closing the one it held
 // first; returns the file's size. A break that interrupts a blocked open is
 // honoured.
-std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPath,
-                             const CallSite& site);
+std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string& hostPath,
+                                    const CallSite& site);
 
 }  // namespace fileservice

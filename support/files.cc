@@ -1,4 +1,4 @@
-// File services over the host (host-files.h): text files with their
+// File services over the host (host/files.h, host/commit.h): text files with their
 // buffering and line reading, the checks before a file is replaced, the
 // all-or-nothing commit, the break key inside every loop, and the one place
 // where a failed operation becomes a run-time error. Record files are in
@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "host/console.h"
 #include "support/console.h"
 #include "support/files-internal.h"
-#include "support/host-console.h"
 
 namespace fileservice {
 
@@ -28,6 +28,21 @@ namespace fileservice {
   Fail(status.number, site, action, hostPath, status.reason);
 }
 
+namespace {
+
+// Only a plain file is read, and only a plain file replaced: what stands
+// there otherwise is refused in the same words on every host.
+host::Status RefuseOtherKinds(const host::TargetFacts& found) {
+  if (found.device) return {5, "it is a device"};
+  if (!found.exists) return {};
+  if (found.directory) return {5, "it is a directory"};
+  // Never a device, a pipe or a socket.
+  if (!found.regular) return {5, "it is not a regular file"};
+  return {};
+}
+
+}  // namespace
+
 // A DOS path cannot hold a NUL byte; on the host it would silently cut the name.
 std::string CheckedHostName(std::string_view dosPath, const CallSite& site, const char* action) {
   std::string name = host::HostName(dosPath);
@@ -37,16 +52,18 @@ std::string CheckedHostName(std::string_view dosPath, const CallSite& site, cons
   return name;
 }
 
-std::uint64_t OpenForReading(host::FileHandle& handle, const std::string& hostPath,
-                             const CallSite& site) {
+std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string& hostPath,
+                                    const CallSite& site) {
   if (handle != host::kNoFile) host::CloseFile(handle);
   handle = host::kNoFile;
   std::uint64_t size = 0;
   host::Status status;
-  while ((status = host::OpenForReading(hostPath, handle, size)).number ==
+  host::TargetFacts found;
+  while ((status = host::OpenExisting(hostPath, handle, size, found)).number ==
          host::kInterruptedNumber) {
     CheckBreak();
   }
+  if (!status.Failed()) status = RefuseOtherKinds(found);
   if (status.Failed()) Fail(status, site, "open", hostPath);
   return size;
 }
@@ -57,7 +74,7 @@ using namespace fileservice;
 
 namespace {
 
-// MORVANE.CFG as a root run decided on it (host-files.h).
+// MORVANE.CFG as a root run decided on it (host/files.h).
 struct {
   std::string dosName;
   host::BoardConfiguration host;
@@ -112,10 +129,8 @@ int NextByte(TextFile& file, const CallSite& site) {
 
 // Only a regular file is ever replaced, and only one that this run may write.
 host::Status RefuseToReplace(const host::TargetFacts& target) {
+  if (host::Status refusal = RefuseOtherKinds(target); refusal.Failed()) return refusal;
   if (!target.exists) return {};
-  if (target.directory) return {5, "it is a directory"};
-  // Never a device, a pipe or a socket.
-  if (!target.regular) return {5, "it is not a regular file"};
   // Checked here on every host: not every file system refuses a read-only
   // file to a run with every right (root, wine, DOSBox).
   if (target.readOnly) return {5, "the file is read-only"};
@@ -136,7 +151,7 @@ void CreateTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   if (!status.Failed()) {
     std::string notice;
     status = host::CreateUncommitted(file, notice);
-    if (!notice.empty()) ConsoleWriteHostLine(notice);
+    if (!notice.empty()) ConsoleWriteHostLine("morvane: " + notice);
   }
   if (status.Failed()) {
     if (file.directory != host::kNoFile) host::CloseFile(file.directory);
@@ -184,7 +199,7 @@ void CommitTextFile(TextFile& file, CallSite site) {
 namespace {
 
 // Why rolling back left a target short of its old file.
-std::string PutBackFailure(const TextFile& file, const host::KeptFile& kept) {
+std::string PutBackFailure(const host::UncommittedFile& file, const host::KeptFile& kept) {
   if (kept.name.empty()) return "; the new " + file.hostPath + " could not be taken away";
   return "; yesterday's " + file.hostPath + " could not be put back and is kept as " + kept.name;
 }
@@ -192,10 +207,11 @@ std::string PutBackFailure(const TextFile& file, const host::KeptFile& kept) {
 // Puts the closed and synced files in their targets' places, all of them or
 // none: when one cannot take its place (`failed`), those before it get their
 // old files back and those after it go.
-host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& failed) {
+host::Status ReplaceTogether(std::span<host::UncommittedFile* const> files,
+                             const host::UncommittedFile*& failed) {
   host::Status status;
   host::KeptFile kept[host::kMostFilesAtOnce];
-  for (TextFile* file : files) {
+  for (host::UncommittedFile* file : files) {
     status = host::ReadyUncommitted(*file);
     if (status.Failed()) {
       failed = file;
@@ -204,7 +220,7 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
   }
   std::size_t placed = 0;
   for (; !status.Failed() && placed < files.size(); ++placed) {
-    TextFile& file = *files[placed];
+    host::UncommittedFile& file = *files[placed];
     failed = &file;
     // Where a rename replaces, the last file needs no second name for its
     // old one: if it cannot take its place, the old file is still there.
@@ -231,7 +247,7 @@ host::Status ReplaceTogether(std::span<TextFile* const> files, const TextFile*& 
 // a pair made of two runs' files. Another run holds the lock for a moment;
 // anyone who may read the directory can take it too, so the wait is bounded
 // and the break key and the terminating signals end it as anywhere else.
-void TakeCommitLock(std::span<TextFile* const> files, const CallSite& site) {
+void TakeCommitLock(std::span<host::UncommittedFile* const> files, const CallSite& site) {
   constexpr int kPollMs = 20;
   int waitedMs = 0;
   for (;;) {
@@ -257,7 +273,7 @@ void TakeCommitLock(std::span<TextFile* const> files, const CallSite& site) {
 void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
   if (files.empty()) return;
   if (files.size() > host::kMostFilesAtOnce) {
-    Fail(4, site, "replace", files[0]->hostPath, "too many files at once");
+    Fail(4, site, "replace", files[0]->hostPath, "too many files written at once");
   }
   // Each file must be on the disk before it takes the old one's place. They
   // are synced only now, so that the disk writes all of them at once: the
@@ -269,12 +285,19 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
     host::Status status = host::SyncFile(file->handle);
     if (status.Failed()) Fail(status, site, "write", file->hostPath);
   }
-  TakeCommitLock(files, site);
+  // The host's part of each file, for the host's steps.
+  host::UncommittedFile* hostFiles[host::kMostFilesAtOnce];
+  std::copy(files.begin(), files.end(), hostFiles);
+  const std::span<host::UncommittedFile* const> uncommitted(hostFiles, files.size());
+  TakeCommitLock(uncommitted, site);
+  // The one sweep of what killed runs left beside the targets, inside the
+  // lock: no other run's second name for an old file exists meanwhile.
+  for (host::UncommittedFile* file : uncommitted) host::SweepUncommitted(*file);
   host::HoldTermination();
   // A break that came before this point still stops the run with the old files.
   CheckBreak();
-  const TextFile* failed = files[0];
-  host::Status status = ReplaceTogether(files, failed);
+  const host::UncommittedFile* failed = uncommitted[0];
+  host::Status status = ReplaceTogether(uncommitted, failed);
   if (status.Failed()) Fail(status, site, "replace", failed->hostPath);
   SettleBreak();
   host::ReleaseTermination();
@@ -295,7 +318,7 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
     if (file.handle == host::kNoFile) Fail(refusal, site, "open", file.hostPath);
     return;
   }
-  OpenForReading(file.handle, file.hostPath, site);
+  OpenCheckedForReading(file.handle, file.hostPath, site);
 }
 
 ShortString<> ReadLine(TextFile& file, CallSite site) {
@@ -328,15 +351,16 @@ bool FindEntry(std::string_view dosName, unsigned attributeMask) {
 }
 
 void SweepLeftovers(std::string_view dosPath, CallSite site) {
-  const std::string hostPath = CheckedHostName(dosPath, site, "open");
-  host::Status status = host::SweepUncommitted(hostPath);
-  if (status.Failed()) Fail(status, site, "open", hostPath);
+  host::UncommittedFile target;
+  target.hostPath = CheckedHostName(dosPath, site, "open");
+  host::Status status = host::SweepUncommitted(target);
+  if (status.Failed()) Fail(status, site, "open", target.hostPath);
 }
 
 void TakeBoardRights(std::string_view configDosName, bool readsConfiguration, CallSite site) {
   const std::string hostPath = CheckedHostName(configDosName, site, "open");
   host::Status status =
-      host::TakeBoardRights(hostPath, readsConfiguration, boardConfiguration.host);
+      host::TakeAccountRights(hostPath, readsConfiguration, boardConfiguration.host);
   if (status.Failed()) Fail(status, site, "open", hostPath);
   boardConfiguration.dosName = configDosName;
 }

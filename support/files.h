@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/host-files.h"
+#include "host/commit.h"
+#include "host/files.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 
@@ -32,12 +33,9 @@ inline constexpr std::size_t kRecordBufferBytes = 1 << 17;
 inline constexpr bool kRecordScanThreads = true;
 #endif
 
-struct TextFile {
-  host::FileHandle handle = host::kNoFile;
-  std::string hostPath;  // the file's own name on this host (a link's final target)
-  std::string tempPath;  // its temporary name until committed; empty while it has none
-  host::FileHandle directory =
-      host::kNoFile;  // its directory, held until committed, where the host holds one
+// A text file: the host's handle and names (those of an uncommitted file
+// while it is written) and the buffer.
+struct TextFile : host::UncommittedFile {
   // Left uninitialised: zeroing it would touch every page on each run.
   std::array<char, kTextBufferBytes> buffer;
   std::size_t start = 0;      // reading: next unread byte
@@ -156,14 +154,12 @@ std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site = CallSite::Here(
 void StopRecordScan(RecordScan& scan);
 
 // Directory entry kinds, as in a DOS attribute mask.
-enum : unsigned {
-  kReadOnlyEntry = 0x01,
-  kHiddenEntry = 0x02,
-  kSystemEntry = 0x04,
-  kVolumeLabel = 0x08,
-  kDirectoryEntry = 0x10,
-  kArchiveEntry = 0x20,
-};
+using host::kArchiveEntry;
+using host::kDirectoryEntry;
+using host::kHiddenEntry;
+using host::kReadOnlyEntry;
+using host::kSystemEntry;
+using host::kVolumeLabel;
 
 // True when an entry of that name exists and is of a kind the mask admits.
 // Plain files always count; directories only with kDirectoryEntry.

@@ -7,9 +7,9 @@
 #include <system_error>
 #endif
 
+#include "host/console.h"
 #include "support/files-internal.h"
 #include "support/files.h"
-#include "support/host-console.h"
 
 using namespace fileservice;
 
@@ -72,7 +72,7 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
   file.recordLength = recordLength;
   file.position = 0;
   file.blockCount = file.blockNext = 0;
-  file.recordCount = OpenForReading(file.handle, file.hostPath, site) / recordLength;
+  file.recordCount = OpenCheckedForReading(file.handle, file.hostPath, site) / recordLength;
 }
 
 std::uint64_t RecordCount(const RecordFile& file) {

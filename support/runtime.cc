@@ -1,14 +1,16 @@
-// The run-time services over the host: the break key, the run-time error
-// report and the end of the run.
+// The run-time services over the host: how a run ends. The break key, the
+// run-time error report and the end of the run; nothing here calls the
+// console above it (console.cc calls these).
 #include "support/runtime.h"
 
 #include <string>
 
-#include "support/console.h"
-#include "support/host-console.h"
-#include "support/host-files.h"
+#include "host/commit.h"
+#include "host/console.h"
 
 namespace {
+
+bool colourChanged = false;
 
 // The low 16 bits of `value` in the base (10 or 16, upper-case letters), at
 // least `width` digits with leading zeros.
@@ -38,7 +40,9 @@ void SettleBreak() {
 }
 
 [[noreturn]] void RunTimeError(int number, const CallSite& site, std::string_view plainWords) {
-  ConsoleWriteLastWords(plainWords);
+  // The last words: the program's name and the words, in the host's own
+  // encoding.
+  host::WriteConsoleMessage("morvane: " + VisibleText(plainWords) + "\r\n");
   const std::string report = "Runtime error " + Digits(static_cast<unsigned>(number), 10, 3) +
                              " at " + Digits(CallSiteSegment(site), 16, 4) + ":" +
                              Digits(site.line, 16, 4) + ".\r\n";
@@ -48,10 +52,36 @@ void SettleBreak() {
 
 [[noreturn]] void EndRun(int status) {
   DiscardUncommittedFiles();
-  CloseConsole();
+  // The screen gets its own colour back, the terminal is left as it was found.
+  if (colourChanged) host::SetConsoleColour(-1);
+  host::StopConsole();
   host::ExitProcess(status);
 }
 
 void DiscardUncommittedFiles() {
   host::DiscardUncommitted();
+}
+
+[[noreturn]] void HostFailure(int status, const char* what) {
+  RunTimeError(status, CallSite::Here(), what);
+}
+
+void ColourChanged() {
+  colourChanged = true;
+}
+
+std::string VisibleText(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0x0F];
+  }
+  return shown;
 }

@@ -1,9 +1,10 @@
-// The run-time services: the break key, the run-time error report, the end
-// of the run and the clean-up of files not yet committed. runtime.cc
-// implements them over the host (host-console.h, host-files.h); the
+// The run-time services: how a run ends. The break key, the run-time error
+// report, the end of the run and the clean-up of files not yet committed. runtime.cc
+// implements them over the host (host/console.h, host/files.h); the
 // in-process tests link a recording implementation instead.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Where a failing operation was called from; shown in the run-time error
@@ -43,3 +44,15 @@ void SettleBreak();
 
 // Removes every file not yet committed. Safe in a signal handler.
 void DiscardUncommittedFiles();
+
+// A host's own failure that ends the run (host/console.h's FailureReport):
+// the run-time error report with the host's words.
+[[noreturn]] void HostFailure(int status, const char* what);
+
+// The console's colour was changed: the end of the run gives the screen its
+// own colour back.
+void ColourChanged();
+
+// A message with its control bytes made visible ("\x1B" for ESC), so that a
+// name cannot steer the terminal.
+std::string VisibleText(std::string_view text);

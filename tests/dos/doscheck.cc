@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "dos/bios.h"
-#include "dos/dosapi.h"
-#include "dos/runtime.h"
+#include "host/dos/crt/bios.h"
+#include "host/dos/crt/crt.h"
+#include "host/dos/crt/dosapi.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dos/dosapi.h"
-#include "dos/readahead.h"
+#include "host/dos/crt/dosapi.h"
+#include "host/dos/readahead.h"
 
 namespace {
 

@@ -1,0 +1,86 @@
+#include "host/posix/hostpath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "host/cp437.h"
+#include "host/posix/namematch.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` that matches `name` in any letter case, or `name`
+// itself when none does.
+std::string MatchEntry(const std::string& directory, const std::string& name) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return name;
+  NameMatch match{name, {}};
+  while (const dirent* entry = readdir(listing)) match.Consider(entry->d_name);
+  closedir(listing);
+  return match.best.empty() ? name : match.best;
+}
+
+// The host directory that MORVANE_DRIVES gives a drive letter
+// ("C=/srv/dosbox/c;D=/mnt/bbs"), or empty when it gives none.
+std::string MappedDrive(char letter) {
+  const char* map = std::getenv("MORVANE_DRIVES");
+  if (map == nullptr) return {};
+  std::string_view rest = map;
+  while (!rest.empty()) {
+    std::string_view entry = rest.substr(0, rest.find(';'));
+    rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+    if (entry.size() > 2 && entry[1] == '=' &&
+        std::toupper(static_cast<unsigned char>(entry[0])) ==
+            std::toupper(static_cast<unsigned char>(letter))) {
+      return std::string(entry.substr(2));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view dosPath) {
+  std::string drive;
+  if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+    drive = MappedDrive(dosPath[0]);
+    dosPath.remove_prefix(2);
+  }
+  const bool absolute = !dosPath.empty() && IsSeparator(dosPath.front());
+  const bool endsInSeparator = !dosPath.empty() && IsSeparator(dosPath.back());
+
+  // A mapped drive's paths all start at its directory, as from its root.
+  std::string resolved = !drive.empty() ? drive + "/" : absolute ? "/" : "";
+  std::size_t pos = 0;
+  while (pos < dosPath.size()) {
+    std::size_t end = pos;
+    while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
+    if (end > pos) {
+      std::string name = Cp437ToUtf8(dosPath.substr(pos, end - pos));
+      if (name != "." && name != ".." && !EntryExists(resolved + name)) {
+        name = MatchEntry(resolved, name);
+      }
+      resolved += name;
+      resolved += '/';
+    }
+    pos = end + 1;
+  }
+  // Drop the separator added after the last name, unless the path itself
+  // ended in one or is just the root.
+  if (!endsInSeparator && resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return resolved.empty() ? "." : resolved;
+}
