@@ -6,8 +6,8 @@
 // written.
 #include <cstdint>
 
-#include "dos/bios.h"
-#include "dos/dosapi.h"
+#include "host/dos/crt/bios.h"
+#include "host/dos/crt/dosapi.h"
 
 int main() {
   char digits[12];

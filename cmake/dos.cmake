@@ -1,7 +1,7 @@
 # Real-mode DOS programs (MZ .EXE files for a 386 or later) with Debian's own
 # g++: -m16 code, no C library (dos/ holds the run-time and the DOS and BIOS
 # calls), the header-only parts of the C++ library from g++-multilib's
-# 32-bit headers, laid out by GNU ld with dos/dos.ld.
+# 32-bit headers, laid out by GNU ld with host/dos/crt/dos.ld.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
