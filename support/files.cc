@@ -358,9 +358,16 @@ void SweepLeftovers(std::string_view dosPath, CallSite site) {
 }
 
 void TakeBoardRights(std::string_view configDosName, bool readsConfiguration, CallSite site) {
+  ForgetBoardRights();
   const std::string hostPath = CheckedHostName(configDosName, site, "open");
   host::Status status =
       host::TakeAccountRights(hostPath, readsConfiguration, boardConfiguration.host);
   if (status.Failed()) Fail(status, site, "open", hostPath);
   boardConfiguration.dosName = configDosName;
+}
+
+void ForgetBoardRights() {
+  if (boardConfiguration.host.handle != host::kNoFile)
+    host::CloseFile(boardConfiguration.host.handle);
+  boardConfiguration = {};
 }

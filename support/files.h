@@ -178,3 +178,6 @@ void SweepLeftovers(std::string_view dosPath, CallSite site = CallSite::Here());
 // file it decided on (OpenTextFile).
 void TakeBoardRights(std::string_view configDosName, bool readsConfiguration,
                      CallSite site = CallSite::Here());
+// Forgets what TakeBoardRights decided: each run decides afresh, and so does
+// each test of a process that runs many.
+void ForgetBoardRights();
