@@ -201,6 +201,30 @@ void ReportCompare() {
   Out("\r\n");
 }
 
+// strlen of nothing and of seven bytes; memchr finding the first of two,
+// missing, and given nothing; memset of 7 bytes one past a buffer's start, the
+// bytes beside them untouched.
+void ReportScan() {
+  static const char text[] = "board\x80x";
+  char bytes[12];
+  std::memset(bytes, '-', sizeof bytes);
+  std::memset(bytes + 1, 0xA5, 7);
+  unsigned filled = 0;
+  for (char byte : bytes) filled += byte == '\xA5' ? 1u : 0u;
+  Out("scan: ");
+  OutNumber(std::strlen(""));
+  Out(" ");
+  OutNumber(std::strlen(text));
+  Out(" ");
+  OutNumber(static_cast<std::uint64_t>(static_cast<const char*>(std::memchr(text, 'o', 7)) - text));
+  Out(std::memchr(text, 'z', 7) == nullptr ? " none" : " wrong");
+  Out(std::memchr(text, 'b', 0) == nullptr ? " none " : " wrong ");
+  OutNumber(filled);
+  Out(bytes[0] == '-' && bytes[8] == '-' && bytes[1] == '\xA5' && bytes[7] == '\xA5' ? " kept"
+                                                                                     : " spilt");
+  Out("\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,5 +259,6 @@ int main(int argc, char** argv) {
   OutNumber(dividend % wideDivisor);
   Out("\r\n");
   ReportCompare();
+  ReportScan();
   return static_cast<int>(ParseStatus(argc > 1 ? argv[1] : "0"));
 }

@@ -64,6 +64,8 @@ def expected_report(case):
         # equal, first byte lower, last byte higher, 0x80 above 0x7F both
         # ways, nothing compared
         "compare: 0 - + + - 0",
+        # strlen, memchr and memset as string instructions
+        "scan: 0 7 1 none none 7 kept",
     ]
 
 

@@ -1,5 +1,5 @@
 // The C and C++ support functions that g++ calls on its own, for the DOS
-// programs: memory copies, exit functions, pure virtual calls and 64-bit
+// programs: memory copies and scans, exit functions, pure virtual calls and 64-bit
 // division. Built with -fno-tree-loop-distribute-patterns, so that these
 // loops are not turned back into calls to themselves.
 #include "host/dos/crt/crt.h"
@@ -42,8 +42,17 @@ void* memmove(void* to, const void* from, std::size_t count) {
 
 void* memset(void* to, int value, std::size_t count) {
   std::uint32_t d = reinterpret_cast<std::uintptr_t>(to);
-  std::uint32_t n = count;
-  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
+  std::uint32_t longs = count / 4;
+  std::uint32_t rest = count % 4;
+  // The byte four times over, for the moves of four bytes.
+  const std::uint32_t fill = static_cast<unsigned char>(value) * 0x01010101u;
+  asm volatile(
+      "rep stosl\n\t"
+      "movl %2, %%ecx\n\t"
+      "rep stosb"
+      : "+D"(d), "+c"(longs), "+r"(rest)
+      : "a"(fill)
+      : "memory");
   return to;
 }
 
@@ -64,18 +73,27 @@ int memcmp(const void* left, const void* right, std::size_t count) {
   return x == y ? 0 : x < y ? -1 : 1;
 }
 
+// One string instruction scans up to the byte sought, or to the end.
 void* memchr(const void* bytes, int value, std::size_t count) {
-  const auto* b = static_cast<const unsigned char*>(bytes);
-  for (; count; --count, ++b) {
-    if (*b == static_cast<unsigned char>(value)) return const_cast<unsigned char*>(b);
-  }
-  return nullptr;
+  if (count == 0) return nullptr;
+  std::uint32_t d = reinterpret_cast<std::uintptr_t>(bytes);
+  std::uint32_t n = count;
+  bool found;
+  asm volatile("repne scasb"
+               : "+D"(d), "+c"(n), "=@ccz"(found)
+               : "a"(value), "m"(*static_cast<const char(*)[]>(bytes)));
+  // DI points past the last byte scanned.
+  return found ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(d - 1)) : nullptr;
 }
 
 std::size_t strlen(const char* text) {
-  std::size_t length = 0;
-  while (text[length]) ++length;
-  return length;
+  std::uint32_t d = reinterpret_cast<std::uintptr_t>(text);
+  std::uint32_t n = 0xffffffffu;
+  asm volatile("repne scasb"
+               : "+D"(d), "+c"(n)
+               : "a"(0), "m"(*static_cast<const char(*)[]>(static_cast<const void*>(text))));
+  // ECX counted down once for each byte scanned, the terminator too.
+  return ~n - 1;
 }
 
 // ---- Exit functions: atexit and the destructors of static objects ----------
