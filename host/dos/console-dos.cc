@@ -37,12 +37,14 @@ void NextRow(int& row) {
     ++row;
     return;
   }
-  for (int r = 1; r < dos::kScreenRows; ++r) {
-    for (int c = 0; c < dos::kScreenColumns; ++c) {
-      dos::PokeWord(screen, dos::CellOffset(c, r - 1), dos::GetCell(screen, c, r));
-    }
-  }
-  for (int c = 0; c < dos::kScreenColumns; ++c) dos::PutCell(screen, c, row, ' ', attribute);
+  // One string move and one string store: a cell at a time, a scroll cost
+  // about a millisecond of a 386's time, and a nightly run at the screen's
+  // foot scrolls for each of its lines.
+  constexpr std::uint16_t kRowCells = dos::kScreenColumns;
+  dos::MoveWordsWithin(screen, dos::CellOffset(0, 1), dos::CellOffset(0, 0),
+                       kRowCells * (dos::kScreenRows - 1));
+  dos::FillWords(screen, dos::CellOffset(0, row), static_cast<std::uint16_t>(attribute << 8 | ' '),
+                 kRowCells);
 }
 
 // Draws CP437 text at the cursor: CR returns to column 1, LF goes down a row,
@@ -173,11 +175,8 @@ void WriteConsoleMessage(std::string_view text) {
 }
 
 void ClearConsole() {
-  for (int row = 0; row < dos::kScreenRows; ++row) {
-    for (int column = 0; column < dos::kScreenColumns; ++column) {
-      dos::PutCell(screen, column, row, ' ', attribute);
-    }
-  }
+  dos::FillWords(screen, 0, static_cast<std::uint16_t>(attribute << 8 | ' '),
+                 dos::kScreenColumns * dos::kScreenRows);
   dos::SetCursor(0, 0);
 }
 

@@ -10,6 +10,7 @@ STAGE.EXE through the BIOS keyboard buffer (dosbox.py).
 import os
 import pathlib
 import sys
+import tempfile
 import unittest
 
 import dosbox
@@ -207,6 +208,23 @@ class Nightly(unittest.TestCase):
                 self.assertEqual(result.status, 0, result.log)
                 assert_screen(self, result.screen, [DATE_LINE], mode=ended)
                 self.assertEqual(result.files, after_success(files))
+
+    def test_a_line_at_the_foot_of_the_screen_scrolls_it(self):
+        # The screen full but for its last row, the banner sent elsewhere: the
+        # date line goes on the last row, and its line end scrolls the screen.
+        files = dict(yesterdays_board(), **{"MORVANE.EXE": pathlib.Path(MORVANE).read_bytes()})
+        before = [f"line {n}" for n in range(dosbox.SCREEN_ROWS - 1)]
+        with tempfile.TemporaryDirectory(prefix="morvane-scroll-") as folder:
+            batch = pathlib.Path(folder) / "FOOT.BAT"
+            batch.write_bytes(b"@echo off\r\n" + b"".join(b"echo " + line.encode() + CRLF
+                                                          for line in before)
+                              + b"MORVANE > NUL\r\n")
+            result = dosbox.run(str(batch), stdout=False, files=files, date=DATE)
+        self.assertEqual(result.status, 0, result.log)
+        assert_screen(self, result.screen, before[1:] + [DATE_LINE])
+        kept = {path: data for path, data in result.files.items()
+                if path not in ("MORVANE.EXE", "FOOT.BAT")}
+        self.assertEqual(kept, after_success(yesterdays_board()))
 
     def test_runs(self):
         for case in NIGHTLY:

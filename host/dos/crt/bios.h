@@ -86,6 +86,40 @@ inline void CopyToSegment(const void* from, std::uint16_t segment, std::uint16_t
       : "memory");
 }
 
+// Copies `count` words within `segment`, from `from` to `to` (below it, or
+// apart), as one string move; `from`, `to` + 2 * `count` stay within it.
+inline void MoveWordsWithin(std::uint16_t segment, std::uint16_t from, std::uint16_t to,
+                            std::uint16_t count) {
+  std::uint32_t source = from;
+  std::uint32_t into = to;
+  std::uint32_t words = count;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w3, %%es\n\t"
+      "movw %w3, %%fs\n\t"
+      "rep movsw %%fs:(%%esi), %%es:(%%edi)\n\t"
+      "popw %%es"
+      : "+S"(source), "+D"(into), "+c"(words)
+      : "r"(segment)
+      : "memory");
+}
+
+// Stores `value` in `count` words of `segment` from `offset` on, as one string
+// store; `offset` + 2 * `count` stays within it.
+inline void FillWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value,
+                      std::uint16_t count) {
+  std::uint32_t into = offset;
+  std::uint32_t words = count;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w3, %%es\n\t"
+      "rep stosw %%ax, %%es:(%%edi)\n\t"
+      "popw %%es"
+      : "+D"(into), "+c"(words)
+      : "a"(value), "r"(segment)
+      : "memory");
+}
+
 // ---- BIOS video (INT 10h) --------------------------------------------------
 // Some BIOSes change BP in these calls, so it is saved around each one; the
 // other registers they may change are outputs.
