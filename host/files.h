@@ -25,8 +25,8 @@ struct Status {
   std::string reason;
   bool Failed() const { return number != 0; }
 };
-// The number of a wait (an open that blocks, a commit that waits its turn)
-// cut short by a signal or the break key.
+// The number of a wait (an open that blocks) cut short by a signal or the
+// break key.
 inline constexpr int kInterruptedNumber = -2;
 // The number of a lock that another process holds at the moment.
 inline constexpr int kBusyNumber = -3;
@@ -114,7 +114,8 @@ void CloseFile(FileHandle handle);
 struct BoardConfiguration {
   bool decided = false;         // the file must be read from here
   FileHandle handle = kNoFile;  // the file, open for reading
-  Status refusal;               // without a handle: why it cannot be read
+  Status failure;               // without a handle: why it could not be opened
+  TargetFacts found;            // or what stands at its name instead
 };
 
 // A run with more rights than the board's own account (root) takes on that

@@ -253,10 +253,8 @@ void TakeCommitLock(std::span<host::UncommittedFile* const> files, const CallSit
   for (;;) {
     host::Status locked = host::LockTargetDirectories(files);
     if (!locked.Failed()) return;
-    if (locked.number != host::kInterruptedNumber && locked.number != host::kBusyNumber) {
-      Fail(locked, site, "replace", files[0]->hostPath);
-    }
-    if (locked.number == host::kBusyNumber && waitedMs >= kMostCommitWaitSeconds * 1000) {
+    if (locked.number != host::kBusyNumber) Fail(locked, site, "replace", files[0]->hostPath);
+    if (waitedMs >= kMostCommitWaitSeconds * 1000) {
       Fail(5, site, "replace", files[0]->hostPath,
            "waited " + std::to_string(kMostCommitWaitSeconds) + " seconds for " +
                (locked.reason.empty() ? std::string("its directory") : locked.reason) +
@@ -309,14 +307,17 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   file.tempPath.clear();
   file.start = file.used = 0;
   file.atEnd = false;
-  if (boardConfiguration.host.decided && dosPath == boardConfiguration.dosName) {
+  host::BoardConfiguration& config = boardConfiguration.host;
+  if (config.decided && dosPath == boardConfiguration.dosName) {
     // The file whose owner decided the run's rights, not one swapped in since.
     if (file.handle != host::kNoFile) host::CloseFile(file.handle);
-    file.handle = std::exchange(boardConfiguration.host.handle, host::kNoFile);
-    const host::Status refusal =
-        std::exchange(boardConfiguration.host.refusal, {5, "it was read already"});
-    if (file.handle == host::kNoFile) Fail(refusal, site, "open", file.hostPath);
-    return;
+    file.handle = std::exchange(config.handle, host::kNoFile);
+    if (file.handle != host::kNoFile) {
+      config.failure = {5, "it was read already"};
+      return;
+    }
+    Fail(config.failure.Failed() ? config.failure : RefuseOtherKinds(config.found), site, "open",
+         file.hostPath);
   }
   OpenCheckedForReading(file.handle, file.hostPath, site);
 }

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/files.h"
@@ -40,11 +41,20 @@ struct Account {
   gid_t gid = 0;
 };
 
-// MORVANE.CFG as found on a root run.
+// MORVANE.CFG as found on a root run; the descriptor is closed with it
+// unless it is handed on.
 struct ConfigurationFile {
-  int descriptor = -1;  // open for reading when it is a regular file
+  ConfigurationFile() = default;
+  ConfigurationFile(const ConfigurationFile&) = delete;
+  ConfigurationFile& operator=(const ConfigurationFile&) = delete;
+  ~ConfigurationFile() {
+    if (descriptor >= 0) close(descriptor);
+  }
+
+  int descriptor = -1;  // open for reading when it is a plain file
   struct stat info {};
-  host::Status refusal;  // why it cannot be read, without a descriptor
+  host::Status failure;     // without a descriptor: why it could not be opened
+  host::TargetFacts found;  // or what stands there instead
 };
 
 // The fields of the line of a colon-separated file (/etc/passwd, /etc/group).
@@ -194,43 +204,18 @@ std::vector<PathOwner> DirectoryOwners() {
 }
 
 // Finds MORVANE.CFG entry by entry, listing the owners of the links and
-// directories on the way, and opens it if it is a regular file. The owner of
-// the file itself is added to `owners` by the caller, from the descriptor.
+// directories on the way and of what stands at its name, and opens it if it
+// is a plain file.
 host::Status OpenConfiguration(const std::string& hostPath, std::vector<PathOwner>& owners,
                                ConfigurationFile& config) {
   PathEntry entry;
   if (host::Status status = ResolvePath(hostPath, entry, &owners); status.Failed()) {
     // A directory on the way that is missing: there is no file to read.
     if (status.number != 3) return status;
-    config.refusal = status;
+    config.failure = status;
     return {};
   }
-  struct stat found {};
-  if (fstatat(entry.directory, entry.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-    config.refusal = {errno == ENOENT ? 2 : 5, std::strerror(errno)};
-    return {};
-  }
-  if (S_ISDIR(found.st_mode)) {
-    config.refusal = {5, "it is a directory"};
-  } else if (!S_ISREG(found.st_mode)) {
-    config.refusal = {5, "it is not a regular file"};
-  }
-  if (config.refusal.Failed()) {
-    if (found.st_uid != 0) owners.push_back({found.st_uid, entry.hostPath});
-    return {};
-  }
-  // No link is followed here: one swapped in since the walk is refused.
-  config.descriptor = openat(entry.directory, entry.name.c_str(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (config.descriptor < 0 || fstat(config.descriptor, &config.info) != 0 ||
-      !S_ISREG(config.info.st_mode)) {
-    const int error = config.descriptor < 0 ? errno : EINVAL;
-    if (config.descriptor >= 0) close(config.descriptor);
-    config.descriptor = -1;
-    return {5, entry.hostPath + " changed while it was looked at: " + std::strerror(error)};
-  }
-  const int flags = fcntl(config.descriptor, F_GETFL);
-  if (flags >= 0) fcntl(config.descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  config.failure = OpenEntry(entry, config.descriptor, config.info, config.found);
   if (config.info.st_uid != 0) owners.push_back({config.info.st_uid, entry.hostPath});
   return {};
 }
@@ -256,7 +241,6 @@ Status TakeAccountRights(const std::string& configHostPath, bool readsConfigurat
   }
   for (const PathOwner& other : owners) {
     if (other.uid != owners.front().uid) {
-      if (config.descriptor >= 0) close(config.descriptor);
       return TwoAccounts(owners.front(), other);
     }
   }
@@ -265,7 +249,6 @@ Status TakeAccountRights(const std::string& configHostPath, bool readsConfigurat
   gid_t writerGroup = static_cast<gid_t>(-1);
   if (readsConfiguration && config.descriptor >= 0) {
     if ((config.info.st_mode & S_IWOTH) != 0) {
-      close(config.descriptor);
       return {5, configHostPath +
                      " may be changed by every account; a run as root reads no file that "
                      "another account may change, so take that write permission away"};
@@ -273,7 +256,6 @@ Status TakeAccountRights(const std::string& configHostPath, bool readsConfigurat
     if ((config.info.st_mode & S_IWGRP) != 0 && config.info.st_gid != 0) {
       writerGroup = config.info.st_gid;
       if (owners.empty()) {
-        close(config.descriptor);
         return {5, configHostPath + " may be changed by group " + std::to_string(writerGroup) +
                        "; a run as root reads no file that another account may change, so "
                        "take the group's write permission away or run morvane as the "
@@ -284,16 +266,14 @@ Status TakeAccountRights(const std::string& configHostPath, bool readsConfigurat
   if (owners.empty()) {  // root's own board
     if (readsConfiguration) {
       configuration.decided = true;
-      configuration.handle = config.descriptor;
-      configuration.refusal = config.refusal;
-    } else if (config.descriptor >= 0) {
-      close(config.descriptor);
+      configuration.handle = std::exchange(config.descriptor, -1);
+      configuration.failure = config.failure;
+      configuration.found = config.found;
     }
     return {};
   }
   // The account reads its configuration again with its own rights: what
   // root opened may be more than it could read.
-  if (config.descriptor >= 0) close(config.descriptor);
   return Become(owners.front(), writerGroup, configHostPath);
 }
 

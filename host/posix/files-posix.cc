@@ -68,12 +68,6 @@ void ForgetPending(int descriptor) {
   if (PendingFile* slot = FindPending(descriptor)) slot->used = false;
 }
 
-// The DOS error number for an errno from opening an existing file: a
-// missing one is not found.
-int OpenErrorNumber(int error) {
-  return error == ENOENT ? 2 : CreateErrorNumber(error);
-}
-
 // The DOS error number for an errno from writing or closing a file.
 int WriteErrorNumber(int error) {
   switch (error) {
@@ -185,28 +179,11 @@ Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64
                     TargetFacts& found) {
   PathEntry entry;
   if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
-  // Without blocking: a pipe with no writer must not hold the run.
-  int descriptor = openat(entry.directory, entry.name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    return errno == EINTR ? Status{kInterruptedNumber, {}} : Error(OpenErrorNumber(errno), errno);
-  }
-  handle = descriptor;
+  int descriptor = -1;
   struct stat info {};
-  if (fstat(descriptor, &info) != 0) return Error(OpenErrorNumber(errno), errno);
-  // A device or a pipe never ends, or ends at once: either way it is no board's file.
-  if (!S_ISREG(info.st_mode)) {
-    close(descriptor);
-    handle = kNoFile;
-    found.exists = true;
-    found.directory = S_ISDIR(info.st_mode);
-    found.regular = false;
-    return {};
-  }
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return Error(OpenErrorNumber(errno), errno);
-  }
+  if (Status status = OpenEntry(entry, descriptor, info, found); status.Failed()) return status;
+  if (descriptor < 0) return {};  // something else stands there
+  handle = descriptor;
   size = static_cast<std::uint64_t>(info.st_size);
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only advice
   return {};

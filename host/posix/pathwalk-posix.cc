@@ -10,6 +10,8 @@
 #include <deque>
 #include <string>
 
+#include "host/posix/uncommitted-posix.h"
+
 namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows in one lookup
@@ -161,5 +163,33 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
   if (readable >= 0) Step(directory, readable);
   entry.directory = directory;
   entry.hostPath = Joined(shown, entry.name);
+  return {};
+}
+
+host::Status OpenEntry(const PathEntry& entry, int& descriptor, struct stat& info,
+                       host::TargetFacts& found) {
+  descriptor = openat(entry.directory, entry.name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return errno == EINTR ? host::Status{host::kInterruptedNumber, {}}
+                          : Error(OpenErrorNumber(errno), errno);
+  }
+  // A device or a pipe never ends, or ends at once: either way it is no
+  // board's file. A plain file is read as usual from here on.
+  int flags = 0;
+  const bool read = fstat(descriptor, &info) == 0;
+  if (!read || !S_ISREG(info.st_mode) || (flags = fcntl(descriptor, F_GETFL)) < 0 ||
+      fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(descriptor);
+    descriptor = -1;
+    if (read && !S_ISREG(info.st_mode)) {
+      found.exists = true;
+      found.directory = S_ISDIR(info.st_mode);
+      found.regular = false;
+      return {};
+    }
+    return Error(OpenErrorNumber(error), error);
+  }
   return {};
 }

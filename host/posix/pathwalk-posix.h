@@ -4,6 +4,7 @@
 // against the machine (boardrights-posix.cc).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -39,6 +40,15 @@ struct PathOwner {
 // listed there instead, for a caller that decides whose rights to take.
 host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
                          std::vector<PathOwner>* owners = nullptr);
+
+// Opens the entry a walk found for reading, as it stands there: no link is
+// followed (one swapped in since the walk is refused), no pipe holds the run
+// and no terminal becomes the run's own. Something other than a plain file
+// is closed again and told in `found`, with `descriptor` -1; `info` is what
+// was opened. An open that blocks returns kInterruptedNumber when a signal
+// comes.
+host::Status OpenEntry(const PathEntry& entry, int& descriptor, struct stat& info,
+                       host::TargetFacts& found);
 
 // True while the run holds root's rights, which the checks above guard.
 bool RunningAsRoot();

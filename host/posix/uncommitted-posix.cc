@@ -88,6 +88,10 @@ int CreateErrorNumber(int error) {
   }
 }
 
+int OpenErrorNumber(int error) {
+  return error == ENOENT ? 2 : CreateErrorNumber(error);
+}
+
 std::string NewTemporaryName(const std::string& target) {
   std::uint64_t random = 0;
   if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
