@@ -169,7 +169,7 @@ void InstallHandler(int signalNumber, void (*handler)(int)) {
 void OpenStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    open("/dev/null", O_RDWR);  // takes the lowest free number: this one
+    open("/dev/null", O_RDWR | O_NOCTTY);  // takes the lowest free number: this one
   }
 }
 
