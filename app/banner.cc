@@ -4,10 +4,13 @@
 // begins with ESC[u, so the line ends in between do not disturb the drawing.
 // Bytes are CP437; ESC is \033.
 #include "app/startup.h"
+#include "support/joined.h"
+
+namespace {
 
 // One piece per line, as the table reads.
 // clang-format off
-const std::array<std::string_view, 21> StartupBanner = {
+constexpr std::array<std::string_view, 21> kBannerPieces = {
     "\033[40m\033[2J\033[2;1H\033[3;1H\033[4;1H\033[5;1H\033[6;1H\033[1C\033[0;1m\332\304\304\304\304\304\304 \033[s",
     "\033[u \332\304\304\304\304\304\304   \334\334\334\334\334\334\033[30m\334\033[6C\033[37m\334\334\334\334\334\334\033[30m\334  \033[37m\334\334\334\033[s",
     "\033[u\334\334\334\033[30m\334 \033[37m\334\334\033[30m\334   \033[37m\334\334\033[30m\334\033[7;1H\033[0m\332\304\304\033[s  ",
@@ -31,3 +34,10 @@ const std::array<std::string_view, 21> StartupBanner = {
     "\033[0m\033[255D",
 };
 // clang-format on
+// The lines as written: each piece with its line end.
+constexpr auto kBannerLines = JoinedText<kBannerPieces, true>();
+
+}  // namespace
+
+const std::array<std::string_view, 21> StartupBanner = kBannerPieces;
+const std::string_view StartupBannerLines = JoinedView(kBannerLines);

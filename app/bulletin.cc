@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "support/console.h"
 #include "support/files.h"
+#include "support/joined.h"
 #include "support/textdate.h"
 
 std::uint16_t ScreenLines = 0;
@@ -16,8 +17,8 @@ bool AnyEntry = false;
 
 // Bold yellow; the bold stays on so that the box's closing border after it
 // is drawn dark grey, like the rest of the box.
-const std::string_view ColourCredit = "\x1b[1;33mHappy birthday, all!";
-const std::string_view PlainCredit = "Happy birthday, all!";
+constexpr std::string_view ColourCredit = "\x1b[1;33mHappy birthday, all!";
+constexpr std::string_view PlainCredit = "Happy birthday, all!";
 
 namespace {
 
@@ -45,34 +46,31 @@ constexpr std::array<char, kWidest> kBlanks = [] {
   return line;
 }();
 // `count` (at most kWidest) double lines, or blanks.
-std::string_view DoubleLine(std::size_t count) {
+constexpr std::string_view DoubleLine(std::size_t count) {
   return {kDoubles.data(), count};
 }
-std::string_view Blanks(std::size_t count) {
+constexpr std::string_view Blanks(std::size_t count) {
   return {kBlanks.data(), count};
 }
+constexpr std::string_view kLineEnd = "\r\n";
 
-// Writes the pieces one after another as one line, each straight into the
-// file's buffer: the headers are written on every run, and strings put
-// together for them would be a measurable part of a run on DOS.
-void WritePieces(TextFile& f, std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) WriteText(f, piece);
-  WriteText(f, "\r\n");
-}
-
-void WriteColourHeader() {
-  TextFile& f = ColourBulletin;
-  WriteLine(f, LeadInLine);
-  WritePieces(f, {"\x1b[40m\x1b[2J\x1b[2;1H\x1b[3;1H\x1b[0;1;30m\xC9", DoubleLine(26), "\x1b[s"});
-  WritePieces(f, {"\x1b[u", DoubleLine(48), "\xBB        "});
-  WriteLine(f, "\x1b[4;1H\xBA  \x1b[0;35mBrenix's Spitfire Birthday Bulletin \x1b[36m\x1b[s");
-  WritePieces(f, {"\x1b[uv1.2\x1b[12C", ColourCredit, "\x1b[s  "});
-  WritePieces(f, {"\x1b[u\x1b[30m\xBA\x1b[5;1H\xC8", DoubleLine(41), "\x1b[s"});
-  WritePieces(f, {"\x1b[u", DoubleLine(33), "\xBC\x1b[6;1H\x1b[14C\x1b[0;31mTh\x1b[s"});
-  WriteLine(f, "\x1b[ue following users have a birthday this month\x1b[7;1H \x1b[s   ");
-  WritePieces(f, {"\x1b[u\x1b[1;30m", DoubleLine(47), "\x1b[s"});
-  WritePieces(f, {"\x1b[u", DoubleLine(27)});
-}
+// The colour header, put together when the program is compiled: it is the
+// same on every run.
+// clang-format off
+constexpr std::string_view kColourHeaderPieces[] = {
+    LeadInLine, kLineEnd,
+    "\x1b[40m\x1b[2J\x1b[2;1H\x1b[3;1H\x1b[0;1;30m\xC9", DoubleLine(26), "\x1b[s", kLineEnd,
+    "\x1b[u", DoubleLine(48), "\xBB        ", kLineEnd,
+    "\x1b[4;1H\xBA  \x1b[0;35mBrenix's Spitfire Birthday Bulletin \x1b[36m\x1b[s", kLineEnd,
+    "\x1b[uv1.2\x1b[12C", ColourCredit, "\x1b[s  ", kLineEnd,
+    "\x1b[u\x1b[30m\xBA\x1b[5;1H\xC8", DoubleLine(41), "\x1b[s", kLineEnd,
+    "\x1b[u", DoubleLine(33), "\xBC\x1b[6;1H\x1b[14C\x1b[0;31mTh\x1b[s", kLineEnd,
+    "\x1b[ue following users have a birthday this month\x1b[7;1H \x1b[s   ", kLineEnd,
+    "\x1b[u\x1b[1;30m", DoubleLine(47), "\x1b[s", kLineEnd,
+    "\x1b[u", DoubleLine(27), kLineEnd,
+};
+// clang-format on
+constexpr auto kColourHeader = JoinedText<kColourHeaderPieces>();
 
 // What an entry line holds before its date: `start`, the name's columns
 // (blank here) and `middle`, put together once, so that each entry copies
@@ -133,18 +131,20 @@ void WriteEntryLine(TextFile& file, const Lead& lead, const char (&name)[kNameCo
   TextWritten(file, static_cast<std::size_t>(out - line));
 }
 
-void WritePlainHeader() {
-  TextFile& f = PlainBulletin;
-  WriteLine(f, " ");
-  WriteLine(f, LeadInLine);
-  WritePieces(f, {"\xC9", DoubleLine(74), "\xBB"});
-  WritePieces(f,
-              {"\xBA  Brenix's Spitfire Birthday Bulletin v1.2", Blanks(12), PlainCredit, "\xBA"});
-  WritePieces(f, {"\xC8", DoubleLine(74), "\xBC"});
-  WritePieces(f, {Blanks(14), "The following users have a birthday this month", Blanks(16)});
-  WritePieces(f, {" ", DoubleLine(74), " "});
-  WriteLine(f, " ");
-}
+// The plain header, likewise.
+// clang-format off
+constexpr std::string_view kPlainHeaderPieces[] = {
+    " ", kLineEnd,
+    LeadInLine, kLineEnd,
+    "\xC9", DoubleLine(74), "\xBB", kLineEnd,
+    "\xBA  Brenix's Spitfire Birthday Bulletin v1.2", Blanks(12), PlainCredit, "\xBA", kLineEnd,
+    "\xC8", DoubleLine(74), "\xBC", kLineEnd,
+    Blanks(14), "The following users have a birthday this month", Blanks(16), kLineEnd,
+    " ", DoubleLine(74), " ", kLineEnd,
+    " ", kLineEnd,
+};
+// clang-format on
+constexpr auto kPlainHeader = JoinedText<kPlainHeaderPieces>();
 
 }  // namespace
 
@@ -152,9 +152,9 @@ void OpenBulletins() {
   // Paths are built in full, never cut to a string's capacity.
   const std::string base(Configuration.ScreenBase.View());
   CreateTextFile(ColourBulletin, base + ".clr");
-  WriteColourHeader();
+  WriteText(ColourBulletin, JoinedView(kColourHeader));
   CreateTextFile(PlainBulletin, base + ".bbs");
-  WritePlainHeader();
+  WriteText(PlainBulletin, JoinedView(kPlainHeader));
   ScreenLines = 6;
   AnyEntry = false;
 }

@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <cstring>
 #include <string>
 
 #include "app/bulletin.h"
@@ -14,25 +13,10 @@ namespace {
 const ShortString<9> DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                     "Thursday", "Friday", "Saturday"};
 
-// The banner's lines, each with CR LF, go out in one write: a terminal draws
-// it at once, and a nightly run makes one call instead of one per line.
+// The banner's lines go out in one write: a terminal draws it at once, and a
+// nightly run makes one call instead of one per line.
 void WriteStartupBanner() {
-  std::size_t bytes = 0;
-  for (std::string_view piece : StartupBanner) bytes += piece.size() + 2;
-  // Put together in place, a piece copied whole at a time: appending to a
-  // string costs a call and its checks for each piece and line end, which on
-  // DOS is a measurable part of every run.
-  std::string banner(bytes - 2, '\0');
-  char* out = banner.data();
-  for (const std::string_view& piece : StartupBanner) {
-    if (&piece != &StartupBanner.front()) {  // a line end between pieces
-      *out++ = '\r';
-      *out++ = '\n';
-    }
-    std::memcpy(out, piece.data(), piece.size());
-    out += piece.size();
-  }
-  StdOutWriteLine(banner);
+  StdOutWrite(StartupBannerLines);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ enum class RunMode { Setup, Generate };
 
 // The start-up banner, 21 pieces of CP437 bytes, written one per line.
 extern const std::array<std::string_view, 21> StartupBanner;
+// The same pieces, each followed by its line end, as one text.
+extern const std::string_view StartupBannerLines;
 
 // One whole run; returns the exit status. Failures end the process earlier
 // with their own status (see RunTimeError).

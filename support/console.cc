@@ -101,11 +101,8 @@ void StopTone() {
   CheckBreak();
 }
 
-void StdOutWriteLine(std::string_view bytes, CallSite site) {
-  std::string line;
-  line.reserve(bytes.size() + 2);  // copied once
-  line.append(bytes).append("\r\n");
-  host::Status status = host::WriteStdOut(line);
+void StdOutWrite(std::string_view bytes, CallSite site) {
+  host::Status status = host::WriteStdOut(bytes);
   if (status.Failed())
     RunTimeError(status.number, site, "cannot write standard output: " + status.reason);
 }

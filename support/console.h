@@ -44,10 +44,10 @@ void StartTone(int hertz);
 void Wait(int milliseconds);
 void StopTone();
 
-// Writes bytes and a line end to standard output, handed on at once. A
-// reader that went away loses them quietly; another failure (a full disk) is
+// Writes bytes to standard output as they are, handed on at once. A reader
+// that went away loses them quietly; another failure (a full disk) is
 // run-time error 101.
-void StdOutWriteLine(std::string_view bytes, CallSite site = CallSite::Here());
+void StdOutWrite(std::string_view bytes, CallSite site = CallSite::Here());
 
 // Today's date from the operating system clock.
 SystemDate ReadSystemDate();

@@ -117,10 +117,10 @@ TEST(Console, TheBreakKeyEndsTheRunAtTheNextConsoleRoutine) {
 
 TEST(Console, StandardOutputFailsAsError101) {
   fake::Reset();
-  StdOutWriteLine("banner");
+  StdOutWrite("banner\r\n");
   EXPECT_EQ(fake::console.stdOut, "banner\r\n");
   fake::console.stdOutFailure = {101, "No space left on device"};
-  EXPECT_EQ(StatusOfRun([] { StdOutWriteLine("more"); }), 101);
+  EXPECT_EQ(StatusOfRun([] { StdOutWrite("more\r\n"); }), 101);
   EXPECT_EQ(fake::console.messages,
             "morvane: cannot write standard output: No space left on device\r\n");
 }

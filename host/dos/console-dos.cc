@@ -23,6 +23,7 @@ std::uint16_t screen = 0xB800;       // the text screen's segment
 std::uint8_t attribute = 0x07;       // the current colour: background << 4 | foreground
 std::uint8_t startAttribute = 0x07;  // the colour under the cursor at start
 bool keyboardIsConsole = false;      // standard input is the CON device
+bool stdOutDiscards = false;         // standard output is the NUL device
 
 // Redirected input, read through DOS a buffer at a time.
 char input[128];
@@ -151,6 +152,8 @@ void StartConsole() {
   std::uint16_t info = 0;
   keyboardIsConsole = dos::GetDeviceInfo(dos::kStdIn, info) == 0 && (info & dos::kIsDevice) &&
                       (info & dos::kIsConsoleIn);
+  stdOutDiscards = dos::GetDeviceInfo(dos::kStdOut, info) == 0 && (info & dos::kIsDevice) &&
+                   (info & dos::kIsNulDevice);
   dos::CatchBreak();
 }
 
@@ -212,7 +215,11 @@ Key ReadKey() {
   return decoder.Next([](bool afterEscape) { return afterEscape ? -2 : ReadInputByte(); });
 }
 
+// Output sent to NUL (MORVANE > NUL, as a nightly event has it) is not
+// handed to DOS at all: NUL takes every byte and keeps none, and DOSBox
+// charges a write by its size whatever the device.
 Status WriteStdOut(std::string_view bytes) {
+  if (stdOutDiscards) return {};
   while (!bytes.empty()) {
     const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 0x4000));
     std::uint16_t written = 0;

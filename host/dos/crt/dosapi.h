@@ -226,6 +226,7 @@ inline Date GetDate() {
 inline constexpr std::uint16_t kIsDevice = 0x80;      // a device, not a disk file
 inline constexpr std::uint16_t kIsConsoleIn = 0x01;   // device: the console's input
 inline constexpr std::uint16_t kIsConsoleOut = 0x02;  // device: the console's output
+inline constexpr std::uint16_t kIsNulDevice = 0x04;   // device: NUL, which discards writes
 inline constexpr std::uint16_t kIsRawDevice = 0x20;   // device: binary mode (no ^C, no echo)
 
 // The device information word of a handle (AX=4400h).
