@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "app/bulletin.h"
@@ -10,7 +12,7 @@
 
 namespace {
 
-const ShortString<9> DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+constexpr std::string_view DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                     "Thursday", "Friday", "Saturday"};
 
 // The banner's lines go out in one write: a terminal draws it at once, and a
@@ -44,10 +46,27 @@ RunMode ChooseRunMode(const ShortString<>& firstArgument) {
 
 void WriteDateLine() {
   SystemDate today = ReadSystemDate();
-  ConsoleWrite("Today is ");
-  ConsoleWrite(DayNames[today.DayOfWeek].View());
-  ConsoleWriteLine(", " + std::to_string(today.Month) + "/" + std::to_string(today.Day) + "/" +
-                   std::to_string(today.Year));
+  // Put together in place and drawn at once, with its line end: a nightly
+  // run writes nothing else to the screen.
+  char line[64];
+  char* out = line;
+  auto put = [&out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  };
+  auto putNumber = [&out](int number) {
+    out = std::to_chars(out, out + 12, number).ptr;
+  };
+  put("Today is ");
+  put(DayNames[today.DayOfWeek]);
+  put(", ");
+  putNumber(today.Month);
+  put("/");
+  putNumber(today.Day);
+  put("/");
+  putNumber(today.Year);
+  put("\r\n");
+  ConsoleWrite(std::string_view(line, static_cast<std::size_t>(out - line)));
 }
 
 bool FileExists(const ShortString<>& name) {

@@ -120,13 +120,6 @@ void FillText(TextFile& file, const CallSite& site) {
   }
 }
 
-// The next byte of a file being read, or -1 at its physical end.
-int NextByte(TextFile& file, const CallSite& site) {
-  if (file.start == file.used) FillText(file, site);
-  if (file.used == 0) return -1;
-  return static_cast<unsigned char>(file.buffer[file.start++]);
-}
-
 // Only a regular file is ever replaced, and only one that this run may write.
 host::Status RefuseToReplace(const host::TargetFacts& target) {
   if (host::Status refusal = RefuseOtherKinds(target); refusal.Failed()) return refusal;
@@ -325,17 +318,30 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
 ShortString<> ReadLine(TextFile& file, CallSite site) {
   ShortString<> line;
   while (!file.atEnd) {
-    int c = NextByte(file, site);
-    if (c < 0 || c == 0x1A) {
+    if (file.start == file.used) {
+      FillText(file, site);
+      if (file.used == 0) {
+        file.atEnd = true;
+        break;
+      }
+    }
+    // The line's bytes in the buffer are taken in one piece, up to its end.
+    const char* const from = file.buffer.data() + file.start;
+    const char* const to = file.buffer.data() + file.used;
+    const char* at = from;
+    while (at != to && *at != '\r' && *at != '\n' && *at != '\x1A') ++at;
+    line.Append(std::string_view(from, static_cast<std::size_t>(at - from)));
+    file.start += static_cast<std::size_t>(at - from);
+    if (at == to) continue;
+    ++file.start;
+    if (*at == '\x1A') {
       file.atEnd = true;
-    } else if (c == '\r') {
-      if (file.start == file.used) FillText(file, site);
-      if (file.start < file.used && file.buffer[file.start] == '\n') ++file.start;
-      break;
-    } else if (c == '\n') {
-      break;
     } else {
-      line.Append(static_cast<char>(c));
+      if (*at == '\r') {
+        if (file.start == file.used) FillText(file, site);
+        if (file.start < file.used && file.buffer[file.start] == '\n') ++file.start;
+      }
+      break;
     }
   }
   return line;

@@ -62,6 +62,23 @@ TEST(TextFile, KeepsTheFirst255CharactersOfALongLine) {
   EXPECT_EQ(ReadLine(file).View(), "next");
 }
 
+TEST(TextFile, ReadsLinesAcrossTheEndOfItsBuffer) {
+  TestDir dir;
+  const std::size_t full = kTextBufferBytes;
+  const struct {
+    std::string bytes;
+    std::string lines;
+  } cases[] = {
+      // CR the buffer's last byte, its LF the next buffer's first
+      {std::string(full - 1, 'x') + "\r\nnext\r\n", std::string(255, 'x') + "|next||"},
+      // a line that begins in one buffer and ends in the next
+      {std::string(full - 4, 'y') + "\r\nabcdef\r\n", std::string(255, 'y') + "|abcdef||"},
+      // 0x1A as the next buffer's first byte
+      {std::string(full, 'z') + "\032tail", std::string(255, 'z') + "||"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAllLines(c.bytes), c.lines);
+}
+
 TEST(TextFile, AppearsOnlyWhenCommitted) {
   TestDir dir;
   WriteFileBytes("Screen.bbs", "old");

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/commit.h"
 #include "host/dos/crt/bios.h"
@@ -343,7 +344,7 @@ Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
 }
 
 Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
-  const std::string temporary = Derived(file.hostPath, kNewMark);
+  std::string temporary = Derived(file.hostPath, kNewMark);
   Pending* slot = nullptr;
   for (Pending& candidate : pending) {
     if (!candidate.used) {
@@ -364,7 +365,7 @@ Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
   *slot = {true, true, handle, replaces, old, {}};
   std::memcpy(slot->name, temporary.c_str(), temporary.size() + 1);
   file.handle = handle;
-  file.tempPath = temporary;
+  file.tempPath = std::move(temporary);
   return {};
 }
 

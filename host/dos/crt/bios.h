@@ -86,6 +86,26 @@ inline void CopyToSegment(const void* from, std::uint16_t segment, std::uint16_t
       : "memory");
 }
 
+// The offset of the first zero byte in `segment` from `offset` on, among at
+// most `count` bytes (`offset` + `count` within the segment); `offset` +
+// `count` when there is none. One string scan.
+inline std::uint16_t FindZeroByte(std::uint16_t segment, std::uint16_t offset,
+                                  std::uint16_t count) {
+  if (count == 0) return offset;
+  std::uint32_t at = offset;
+  std::uint32_t left = count;
+  bool found;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w4, %%es\n\t"
+      "repne scasb %%es:(%%edi)\n\t"
+      "popw %%es"
+      : "=@ccz"(found), "+D"(at), "+c"(left)
+      : "a"(0u), "r"(segment)
+      : "memory");
+  return static_cast<std::uint16_t>(found ? at - 1 : offset + count);
+}
+
 // Copies `count` words within `segment`, from `from` to `to` (below it, or
 // apart), as one string move; `from`, `to` + 2 * `count` stay within it.
 inline void MoveWordsWithin(std::uint16_t segment, std::uint16_t from, std::uint16_t to,

@@ -44,23 +44,24 @@ void ReadTail() {
 }
 
 // Copies the program's path, which DOS 3 and later put after the
-// environment's strings and a word of 1, into `programPath`; "" if none.
+// environment's strings and a word of 1, into `programPath`; "" if none. The
+// strings are passed over with a string scan each: a board's environment can
+// hold a kilobyte or more.
 void ReadProgramPath() {
   const std::uint16_t environment = dos::PeekWord(pspSegment, 0x2C);
   if (environment == 0) return;
+  constexpr std::uint16_t kEnd = 0x7FFF;
   std::uint16_t at = 0;
   while (dos::PeekByte(environment, at) != 0) {  // each "NAME=value\0"
-    while (dos::PeekByte(environment, at) != 0 && at < 0x7FFF) ++at;
-    ++at;
-    if (at >= 0x7FFF) return;
+    at = static_cast<std::uint16_t>(dos::FindZeroByte(environment, at, kEnd - at) + 1);
+    if (at >= kEnd) return;
   }
   ++at;  // the empty string that ends the environment
   if (dos::PeekWord(environment, at) != 1) return;
   at = static_cast<std::uint16_t>(at + 2);
-  for (std::size_t i = 0; i + 1 < sizeof programPath; ++i, ++at) {
-    programPath[i] = static_cast<char>(dos::PeekByte(environment, at));
-    if (programPath[i] == '\0') break;
-  }
+  constexpr std::uint16_t kMostPath = sizeof programPath - 1;
+  dos::CopyFromSegment(environment, at, programPath, kMostPath);
+  programPath[kMostPath] = '\0';
 }
 
 // Splits `tail` at blanks and tabs into `arguments` after argv[0].
