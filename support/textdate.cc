@@ -1,10 +1,20 @@
 #include "support/textdate.h"
 
+#include <charconv>
 #include <string>
 
 #include "support/console.h"
 
 namespace {
+
+// The decimal digits of `number`, as many of the leading ones as fit: what
+// std::to_string gives, without a string in between.
+template <std::size_t Capacity>
+ShortString<Capacity> Digits(int number) {
+  char text[12];
+  const char* const end = std::to_chars(text, text + sizeof text, number).ptr;
+  return ShortString<Capacity>(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
 
 // "0" followed by the text, kept to two characters.
 ShortString<2> ZeroFirst(const ShortString<2>& text) {
@@ -31,9 +41,9 @@ ShortString<> RightAlign(const ShortString<>& s, std::uint8_t width, char fill) 
 
 void FormatDate(std::int16_t day, std::int16_t month, std::int16_t year, ShortString<>& result,
                 bool leadingZeros, bool shortYear, char separator, int order) {
-  ShortString<2> d(std::to_string(day));
-  ShortString<2> m(std::to_string(month));
-  ShortString<4> y(std::to_string(year));
+  ShortString<2> d = Digits<2>(day);
+  ShortString<2> m = Digits<2>(month);
+  ShortString<4> y = Digits<4>(year);
   if (leadingZeros) {
     if (day < 10) d = ZeroFirst(d);
     if (month < 10) m = ZeroFirst(m);

@@ -362,7 +362,12 @@ Status CreateUncommitted(UncommittedFile& file, std::string& /*notice*/) {
   std::uint16_t handle;
   dos::Delete(temporary.c_str());  // what a killed run left under this name
   if (dos::Error error = dos::Create(temporary.c_str(), old, handle)) return Error(error);
-  *slot = {true, true, handle, replaces, old, {}};
+  // Set member by member: the slot's name is written once, not cleared and
+  // copied first.
+  slot->used = slot->open = true;
+  slot->handle = handle;
+  slot->replaces = replaces;
+  slot->attributes = old;
   std::memcpy(slot->name, temporary.c_str(), temporary.size() + 1);
   file.handle = handle;
   file.tempPath = std::move(temporary);
