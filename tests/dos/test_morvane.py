@@ -9,6 +9,7 @@ STAGE.EXE through the BIOS keyboard buffer (dosbox.py).
 
 import os
 import pathlib
+import struct
 import sys
 import tempfile
 import unittest
@@ -23,6 +24,7 @@ from tempdir import NOT_IN_ZIPS, check_readme_text, release_zip  # noqa: E402
 from dosbox import CTRL_BREAK, CTRL_C, typed  # noqa: E402
 
 MORVANE = os.environ["MORVANE"]
+MEMHOG = os.environ["MEMHOG"]
 BOARD = pathlib.Path(__file__).resolve().parent.parent.parent / "examples" / "board"
 DATE = "1995-03-06 12:00:00"
 DATE_LINE = "Today is Monday, 3/6/1995"
@@ -274,6 +276,51 @@ class Attributes(unittest.TestCase):
                 self.assertEqual(result.files, after_success(files))
                 self.assertEqual(result.attributes["DISPLAY/BULLET2.CLR"], colour)
                 self.assertEqual(result.attributes["DISPLAY/BULLET2.BBS"], plain)
+
+
+def paragraphs_to_load(program):
+    """The 16-byte paragraphs DOS gives an .EXE when it starts it: the image
+    after its header and the memory its header asks for beyond it, the PSP,
+    and the arena headers and copied environment that come with them (at
+    most 16 paragraphs more in DOSBox)."""
+    last, pages, _, header, extra = struct.unpack_from("<5H", program, 2)
+    image = pages * 512 - (512 - last if last else 0) - header * 16
+    return (image + 15) // 16 + extra + 16 + 16
+
+
+# Paragraphs that DOS has left to give once MORVANE.EXE is loaded, and what
+# comes of them: the read block takes 2,048 to 4,095 (a smaller one or none
+# below that, the records then read into the data segment and tested there),
+# then the write block 512 to 4,095 (or none, each write then going straight
+# to DOS). Each case is some 256 paragraphs from the nearest edge.
+LESS_MEMORY = [
+    ("64 KB to read, 24 KB to write", 0x1000 + 0x600),
+    ("48 KB to read, nothing to write", 0xC00),
+    ("nothing to read, 24 KB to write", 0x600),
+    ("nothing to either", 0x80),
+]
+
+
+class LessMemory(unittest.TestCase):
+    def test_same_bulletins_with_smaller_blocks_or_none(self):
+        # A user file of several blocks, and bulletins bigger than a smaller
+        # write block's share, so that each is read and written in parts.
+        program = pathlib.Path(MORVANE).read_bytes()
+        need = paragraphs_to_load(program)
+        files = changed(yesterdays_board(), {"WORK/SFUSERS.DAT": user_file(1000, listed_every=3)})
+        files.update({"MORVANE.EXE": program, "MEMHOG.EXE": pathlib.Path(MEMHOG).read_bytes()})
+        for name, left in LESS_MEMORY:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory(prefix="morvane-memory-") as folder:
+                    batch = pathlib.Path(folder) / "LESS.BAT"
+                    batch.write_bytes(b"@echo off\r\nMEMHOG %d\r\nMORVANE > OUT.TXT\r\n"
+                                      % (need + left))
+                    result = dosbox.run(str(batch), files=files, date=DATE)
+                self.assertEqual(result.status, 0, result.log)
+                self.assertEqual(result.files.pop("MEMHOG.TXT"), b"left %d\r\n" % (need + left))
+                self.assertEqual(result.files.pop("OUT.TXT"), BANNER_BYTES)
+                kept = {path: data for path, data in result.files.items() if path != "LESS.BAT"}
+                self.assertEqual(kept, after_success(files))
 
 
 def setup_screen_rows(answers):
