@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::string_view DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                    "Thursday", "Friday", "Saturday"};
+                                          "Thursday", "Friday", "Saturday"};
 
 // The banner's lines go out in one write: a terminal draws it at once, and a
 // nightly run makes one call instead of one per line.
@@ -54,9 +54,7 @@ void WriteDateLine() {
     std::memcpy(out, text.data(), text.size());
     out += text.size();
   };
-  auto putNumber = [&out](int number) {
-    out = std::to_chars(out, out + 12, number).ptr;
-  };
+  auto putNumber = [&out](int number) { out = std::to_chars(out, out + 12, number).ptr; };
   put("Today is ");
   put(DayNames[today.DayOfWeek]);
   put(", ");
