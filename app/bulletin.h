@@ -27,7 +27,7 @@ inline char ShownByte(char c) {
 }
 
 // One line per file for a user born this month; inserts a page marker when
-// the page is full. Both fields are shown as given.
+// the page is full. Control bytes in either field are shown as '?'.
 void AddEntry(const ShortString<>& userName, const ShortString<>& shownDate);
 // The same for fields as stored: the name (its first 255 characters) and
 // the date with every control byte shown as '?', one for one.

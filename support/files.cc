@@ -336,13 +336,13 @@ ShortString<> ReadLine(TextFile& file, CallSite site) {
     ++file.start;
     if (*at == '\x1A') {
       file.atEnd = true;
-    } else {
-      if (*at == '\r') {
-        if (file.start == file.used) FillText(file, site);
-        if (file.start < file.used && file.buffer[file.start] == '\n') ++file.start;
-      }
       break;
     }
+    if (*at == '\r') {  // and its LF, if one follows
+      if (file.start == file.used) FillText(file, site);
+      if (file.start < file.used && file.buffer[file.start] == '\n') ++file.start;
+    }
+    break;
   }
   return line;
 }

@@ -1,7 +1,8 @@
 // The run-time services: how a run ends. The break key, the run-time error
 // report, the end of the run and the clean-up of files not yet committed. runtime.cc
 // implements them over the host (host/console.h, host/files.h); the
-// in-process tests link a recording implementation instead.
+// in-process tests run it over the scripted console floor
+// (tests/fake_console.cc), where the end of a run is an exception.
 #pragma once
 
 #include <string>

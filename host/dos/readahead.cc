@@ -6,14 +6,12 @@ namespace dos {
 
 void ReadAhead::Acquire() {
   asked_ = true;
-  std::uint16_t segment = 0, largest = 0;
-  Error error = AllocateMemory(kMostParagraphs, segment, largest);
-  if (error == 8 && largest >= kLeastParagraphs) {
-    error = AllocateMemory(largest, segment, largest);
+  std::uint16_t segment = 0, paragraphs = 0;
+  if (AllocateUpTo(kMostParagraphs, kLeastParagraphs, segment, paragraphs) != 0) {
+    return;  // no block: reads go straight to the caller
   }
-  if (error != 0) return;  // no block: reads go straight to the caller
   segment_ = segment;
-  blockBytes_ = static_cast<std::uint32_t>(largest) * 16;
+  blockBytes_ = static_cast<std::uint32_t>(paragraphs) * 16;
 }
 
 void ReadAhead::Release() {

@@ -3,6 +3,7 @@
 // it in the same batch file find only that much memory. It writes "left N"
 // to MEMHOG.TXT: the paragraphs DOS then has to give. Status 0, or 1 when DOS
 // refuses.
+#include <charconv>
 #include <cstdint>
 
 #include "host/dos/crt/bios.h"
@@ -31,16 +32,10 @@ std::uint16_t Largest() {
 
 bool Report(std::uint16_t left) {
   char line[16] = "left ";
-  char digits[6];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + left % 10);
-    left = static_cast<std::uint16_t>(left / 10);
-  } while (left != 0);
-  std::uint16_t length = 5;
-  while (count > 0) line[length++] = digits[--count];
-  line[length++] = '\r';
-  line[length++] = '\n';
+  char* end = std::to_chars(line + 5, line + sizeof line - 2, left).ptr;
+  *end++ = '\r';
+  *end++ = '\n';
+  const auto length = static_cast<std::uint16_t>(end - line);
   std::uint16_t handle, written;
   if (dos::Create("MEMHOG.TXT", 0, handle) != 0) return false;
   const bool done = dos::Write(handle, line, length, written) == 0 && written == length;

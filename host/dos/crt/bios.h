@@ -230,11 +230,6 @@ inline void PutCell(std::uint16_t screen, int column, int row, std::uint8_t char
   PokeWord(screen, CellOffset(column, row), static_cast<std::uint16_t>(attribute << 8 | character));
 }
 
-// A cell's character (low byte) and attribute (high byte).
-inline std::uint16_t GetCell(std::uint16_t screen, int column, int row) {
-  return PeekWord(screen, CellOffset(column, row));
-}
-
 // ---- BIOS keyboard (INT 16h) -----------------------------------------------
 
 // True when a key waits in the BIOS buffer (AH=01h); `key` then holds it

@@ -1,6 +1,6 @@
 // The run-time of the DOS programs: start-up (crt0.S, start.cc), the break
-// key's handler (ctrlbreak.S) and the C functions the compiler calls
-// (runtime.cc) and the free store (heap.cc). A program supplies `int main(int argc, char** argv)`:
+// key's handler (ctrlbreak.S), the C functions the compiler calls (crt.cc)
+// and the free store (heap.cc). A program supplies `int main(int argc, char** argv)`:
 // argv[0] is the program's path from the environment, the rest the command tail's words (split at
 // blanks and tabs, as DOS's own COPY does, no quoting).
 #pragma once

@@ -304,6 +304,16 @@ inline Error AllocateMemory(std::uint16_t paragraphs, std::uint16_t& segment,
   return carry ? static_cast<Error>(ax) : 0;
 }
 
+// A block of `most` paragraphs or, when DOS has less, of all it has if that
+// is at least `least`: `paragraphs` receives the size taken. On an error
+// nothing is taken.
+inline Error AllocateUpTo(std::uint16_t most, std::uint16_t least, std::uint16_t& segment,
+                          std::uint16_t& paragraphs) {
+  Error error = AllocateMemory(most, segment, paragraphs);
+  if (error == 8 && paragraphs >= least) error = AllocateMemory(paragraphs, segment, paragraphs);
+  return error;
+}
+
 // Gives a block from AllocateMemory back to DOS (AH=49h).
 inline Error FreeMemory(std::uint16_t segment) {
   bool carry;
