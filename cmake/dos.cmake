@@ -12,10 +12,16 @@ set(MORVANE_DOS ON CACHE BOOL "Build the real-mode DOS programs" FORCE)
 # Free-standing 386 code: no exceptions, no RTTI, no unwind tables, no
 # position independence, no stack protector or CET instructions (which a 386
 # does not have), and the stack kept 4-byte aligned as the 16-bit stack is.
+# -fno-gnu-unique: a function-local static of an inline function (the table
+# of digit pairs in std::to_chars) is otherwise a "unique" symbol in every
+# object; where the object whose copy of the function was kept had lost its
+# copy of the table, ld silently put 0 in the function's references to it, so
+# every two-digit month read the banner's bytes and listed nobody. As weak
+# symbols they resolve to the copy that is kept.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none \
--fno-threadsafe-statics -mpreferred-stack-boundary=2")
+-fno-threadsafe-statics -fno-gnu-unique -mpreferred-stack-boundary=2")
 # C only where g++ lacks what is needed: GCC's named address spaces.
 set(CMAKE_C_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic \

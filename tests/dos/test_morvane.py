@@ -262,6 +262,25 @@ class Nightly(unittest.TestCase):
         self.assertEqual(result.files, changed(files, case.get("after", {})))
 
 
+class Months(unittest.TestCase):
+    def test_every_month_lists_its_users(self):
+        # October to December are the months whose number is two digits:
+        # "10", "11" and "12" must select their users as "03" does.
+        files = example_board()
+        for date, line in (("2026-10-01", "Today is Thursday, 10/1/2026"),
+                           ("2026-11-30", "Today is Monday, 11/30/2026"),
+                           ("2026-12-18", "Today is Friday, 12/18/2026")):
+            with self.subTest(date=date):
+                result = dosbox.run(MORVANE, files=files, date=date + " 12:00:00")
+                self.assertEqual(result.status, 0, result.log)
+                self.assertEqual(result.screen.rows[0], line.ljust(80))
+                entries = month_entries(files["WORK/SFUSERS.DAT"], int(date[5:7]))
+                self.assertTrue(entries, "the example board has users born in that month")
+                clr, bbs = bulletins(entries)
+                self.assertEqual(result.files["DISPLAY/BULLET2.CLR"], clr)
+                self.assertEqual(result.files["DISPLAY/BULLET2.BBS"], bbs)
+
+
 class Attributes(unittest.TestCase):
     def test_a_replaced_bulletin_keeps_hidden_system_and_archive(self):
         # Yesterday's attributes of BULLET2.CLR and BULLET2.BBS: the new
