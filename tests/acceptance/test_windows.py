@@ -221,9 +221,10 @@ class ReleaseZip(unittest.TestCase):
         # Nothing of Linux's, and how to schedule the batch file.
         for linux in (b"cron", b"/srv/", b"systemd", b"sudo"):
             self.assertNotIn(linux, readme)
+        words = b" ".join(readme.split())
         for said in (b"schtasks /create", b"/st 00:05:00", b"/st 00:05 ", b"MORVANE.LOG",
-                     b"Pentium Pro"):
-            self.assertIn(said, readme)
+                     b"Pentium Pro-class"):
+            self.assertIn(said, words)
         check_licence_texts(self, package, [b"GCC Runtime Library Exception",
                                             b"Zope Public License", b"Lucent Technologies",
                                             b"Lockless Inc."])
