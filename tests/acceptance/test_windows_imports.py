@@ -48,7 +48,12 @@ class PeImage:
             header = optional + optional_size + 40 * i
             size, address, raw_size, raw = struct.unpack_from("<IIII", data, header + 8)
             self.sections.append((address, max(size, raw_size), raw))
-            self.section_names.append(data[header:header + 8].rstrip(b"\0").decode("latin-1"))
+            name = data[header:header + 8].rstrip(b"\0").decode("latin-1")
+            if name.startswith("/"):
+                # A long name, in the string table after the symbols.
+                at = self.symbol_table + 18 * self.symbol_count + int(name[1:])
+                name = data[at:data.index(b"\0", at)].decode("latin-1")
+            self.section_names.append(name)
 
     def u16(self, at):
         return struct.unpack_from("<H", self.data, at)[0]
