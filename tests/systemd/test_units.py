@@ -4,9 +4,11 @@ for real.
 Units: systemd-analyze rates the service as shipped, and as a sysop sets it
 up (a drop-in naming the board's account), at 1.0 or less: SAFE.
 
-Nights: systemd runs as PID 1 of a private PID and mount namespace, on the
-machine's own root file system under an overlay whose writes go to memory,
-so the package is installed there and the machine is left as it was. The
+Nights: systemd runs as PID 1 of private PID, mount, network, UTS, IPC and
+cgroup namespaces, on the machine's own root file system under an overlay
+whose writes go to memory, so the package is installed there and the machine
+is left as it was; the cgroups it makes are below ones of the test's own,
+removed at the end. The
 boards live in a temporary directory of this machine's, bound into that
 system at /srv/boards. There the package is installed with dpkg, the units
 are checked with systemd-analyze verify, the timer is enabled as the README
@@ -40,10 +42,23 @@ UNITS = "usr/lib/systemd/system"
 BOARDS = "/srv/boards"
 ACCOUNT = "tarnwick"
 
-# Runs in the new namespaces as their PID 1 until it becomes systemd: the
-# overlay over this machine's root, the kernel's file systems, the boards'
-# directory, and the overlay made the root.
+# Runs in the new namespaces as their PID 1 until it becomes systemd. It
+# moves into cgroups of its own ($3: one "directory|type|options|name" for
+# each hierarchy, made beforehand), and makes them the root of a cgroup
+# namespace, so that the cgroups systemd makes are all below them.
 BOOT = r"""
+set -e
+for hierarchy in $3; do
+  echo 0 >"${hierarchy%%|*}/cgroup.procs"
+done
+exec unshare --cgroup sh -c "$4" sh "$1" "$2" "$3"
+"""
+
+# Then: the overlay over this machine's root, the kernel's file systems (the
+# cgroup hierarchies mounted afresh, so that they show the namespace's), the
+# boards' directory, and the overlay made the root. systemd starts only the
+# basic system: the services that this machine has enabled are not for it.
+SYSTEM = r"""
 set -e
 top=$1 boards=$2
 mount -t tmpfs tmpfs "$top"
@@ -51,7 +66,15 @@ mkdir "$top/upper" "$top/work" "$top/root"
 mount -t overlay overlay -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root"
 root=$top/root
 mount -t proc proc "$root/proc"
-mount --rbind /sys "$root/sys"
+mount -t sysfs sysfs "$root/sys"
+mount -t tmpfs -o mode=755 tmpfs "$root/sys/fs/cgroup"
+for hierarchy in $3; do
+  old=$IFS IFS='|'
+  set -- $hierarchy
+  IFS=$old
+  mkdir "$root/sys/fs/cgroup/$4"
+  mount -t "$2" -o "$3" cgroup "$root/sys/fs/cgroup/$4"
+done
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/run"
 mount -t tmpfs tmpfs "$root/tmp"
@@ -62,8 +85,62 @@ mkdir -p .host
 pivot_root . .host
 umount -l /.host
 rmdir /.host
-exec /lib/systemd/systemd --system </dev/null >/run/systemd-boot.log 2>&1
+exec /lib/systemd/systemd --system --unit=basic.target </dev/null >/run/systemd-boot.log 2>&1
 """
+
+
+def cgroup_hierarchies(name):
+    """A new cgroup called `name` below this process's own in each of this
+    machine's hierarchies, as (directory, file system type, mount options,
+    name for /sys/fs/cgroup)."""
+    mounts = {}
+    with open("/proc/self/mountinfo") as f:
+        for line in f:
+            fields = line.split()
+            kind = fields[fields.index("-") + 1]
+            if kind in ("cgroup", "cgroup2") and fields[3] == "/":
+                options = fields[fields.index("-") + 3].split(",")
+                controllers = ",".join(o for o in options if o not in ("rw", "ro"))
+                mounts[controllers if kind == "cgroup" else ""] = (fields[4], kind)
+    found = []
+    with open("/proc/self/cgroup") as f:
+        for line in f:
+            _, controllers, path = line.rstrip("\n").split(":", 2)
+            if controllers not in mounts:
+                continue
+            mount, kind = mounts[controllers]
+            directory = os.path.join(mount + path, name)
+            os.mkdir(directory)
+            if "cpuset" in controllers.split(","):
+                # A new cpuset takes no process until it has processors and memory.
+                for knob in ("cpuset.cpus", "cpuset.mems"):
+                    with open(os.path.join(mount + path, knob)) as parent, \
+                            open(os.path.join(directory, knob), "w") as child:
+                        child.write(parent.read())
+            options = controllers if kind == "cgroup" else "rw"
+            label = os.path.basename(mount)
+            found.append((directory, kind, options, label))
+    return found
+
+
+def remove_cgroups(hierarchies, deadline):
+    """Removes the cgroups below each of `hierarchies`, deepest first, once the
+    processes that were in them are gone."""
+    for directory, *_ in hierarchies:
+        if not os.path.isdir(directory):
+            continue
+        tree = [root for root, _, _ in os.walk(directory)]
+        for cgroup in reversed(tree):
+            # The kernel takes a killed process out of its cgroup once it has
+            # exited, after the kill's return.
+            while True:
+                with open(os.path.join(cgroup, "cgroup.procs")) as f:
+                    if not f.read().strip():
+                        break
+                if time.monotonic() > deadline:
+                    raise AssertionError(cgroup + " still holds processes")
+                time.sleep(0.05)
+            os.rmdir(cgroup)
 
 
 def exposure(unit):
@@ -135,11 +212,16 @@ class Nights(unittest.TestCase):
         cls.top = tempfile.mkdtemp(prefix="morvane-systemd-")
         cls.boards = tempfile.mkdtemp(prefix="morvane-boards-")
         os.chmod(cls.boards, 0o755)
-        cls.system = subprocess.Popen(
-            ["unshare", "-fpm", "--propagation", "private", "sh", "-c", BOOT, "sh", cls.top,
-             cls.boards], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        cls.pid = None
+        cls.pid = cls.system = None
         try:
+            cls.hierarchies = cgroup_hierarchies(os.path.basename(cls.top))
+            specs = " ".join("|".join(hierarchy) for hierarchy in cls.hierarchies)
+            # PID, mount, network, UTS and IPC namespaces: nothing that the
+            # system there does reaches this machine's.
+            cls.system = subprocess.Popen(
+                ["unshare", "-fpmnui", "--propagation", "private", "sh", "-c", BOOT, "sh",
+                 cls.top, cls.boards, specs, SYSTEM],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             cls.pid = cls.manager_pid()
             cls.boot()
         except BaseException:
@@ -191,11 +273,15 @@ class Nights(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # SIGKILL to the namespace's PID 1 ends every process in it, and its
+        # mounts go with the mount namespace.
         if cls.pid:
             os.kill(cls.pid, signal.SIGKILL)
-        cls.system.kill()
-        cls.system.wait(timeout=30)
-        cls.system.stdout.close()
+        if cls.system:
+            cls.system.kill()
+            cls.system.wait(timeout=30)
+            cls.system.stdout.close()
+        remove_cgroups(getattr(cls, "hierarchies", []), time.monotonic() + 30)
         os.rmdir(cls.top)
         shutil.rmtree(cls.boards)
 
