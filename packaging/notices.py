@@ -15,8 +15,9 @@ each build holds. From them this makes:
                                the notices in its header's comment
 
 PROGRAM is linux (a dynamic Linux program), linux-static, windows or dos.
-"--glibc VERSION" names the Debian version of the C library that a static
-Linux program was linked with; its notice needs it.
+"--glibc VERSION" names the version of the C library that a static Linux
+program was linked with, Debian's (2.36-9) or GNU's (2.36); its notice needs
+it, to tell where the library's source is.
 """
 
 import argparse
@@ -64,9 +65,20 @@ that library as this one was; "-DMORVANE_STATIC=OFF" added to it makes a
 program that uses the system's shared C library at run time, so that a new
 library needs no new link at all. The source of this program is the release
 of morvane whose version this package has, from where you got this package.
+{glibc_source}
+"""
+
+# Where the C library's source is: Debian's source package of the version
+# (a Debian version has a revision after its last "-"), or else GNU's.
+GLIBC_FROM_DEBIAN = """\
 The program was linked with Debian's build of the library, version {glibc};
 its complete source is Debian's source package of that version
-("apt-get source glibc={glibc}").
+("apt-get source glibc={glibc}").\
+"""
+
+GLIBC_FROM_GNU = """\
+The program was linked with the library's version {glibc}; its complete
+source is at https://ftp.gnu.org/gnu/glibc/.\
 """
 
 MINGW_RUNTIME = """\
@@ -240,8 +252,9 @@ def notices(program, glibc=None):
     out = HOLDS_OTHERS.format(name=name, what=what,
                               licence="below" if debian else "LICENSE.TXT")
     for part in parts:
+        source = (GLIBC_FROM_DEBIAN if glibc and "-" in glibc else GLIBC_FROM_GNU)
         out += "\n\n" + PARTS[part].format(gpl=GPL_ON_DEBIAN if debian else GPL_ELSEWHERE,
-                                          glibc=glibc)
+                                          glibc_source=source.format(glibc=glibc))
     return out
 
 
