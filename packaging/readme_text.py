@@ -10,7 +10,9 @@ lines, paragraphs and list items are wrapped anew, and indented code stays as
 it is. Typographic characters become their ASCII look-alikes; any other
 character outside printable ASCII is an error, as is a section that is not
 found, so the build stops rather than ship a garbled or short text. Lines end
-in CR LF.
+in CR LF. A block whose first line is the comment "<!-- only HOST... -->" is
+for those hosts' README alone (linux, windows or dos): README.TXT leaves it
+out for any other.
 
 Usage: readme_text.py windows|dos README.md README.TXT
 """
@@ -143,10 +145,29 @@ def wrapped(text, first="", rest=""):
                          break_on_hyphens=False, break_long_words=False)
 
 
-def section_text(heading, lines):
-    """The text of one section, its heading first."""
+HOSTS = ["linux", "windows", "dos"]
+
+
+def for_host(block, host):
+    """The block without its host comment, or None when the comment names
+    other hosts only."""
+    match = re.fullmatch(r"<!-- only ((?:\w+ ?)+) -->", block[0].strip())
+    if not match:
+        return block
+    named = match.group(1).split()
+    unknown = [name for name in named if name not in HOSTS]
+    if unknown:
+        raise ReadmeError(f"README.md: a block for an unknown host: {block[0]!r}")
+    return block[1:] if host in named and block[1:] else None
+
+
+def section_text(heading, lines, host):
+    """The text of one section for `host`, its heading first."""
     out = [plain_inline(heading).upper(), ""]
     for block in blocks(lines):
+        block = for_host(block, host)
+        if block is None:
+            continue
         if all(line.startswith("    ") for line in block):
             out += block  # code, as it is
         elif block[0].startswith("|"):
@@ -188,7 +209,7 @@ def readme_text(markdown, host):
     out = []
     for level, heading, lines in found:
         if level == 1 or heading in wanted:
-            out += section_text(heading, lines)
+            out += section_text(heading, lines, host)
     while out and not out[-1]:
         out.pop()
     text = to_ascii("\n".join(line.rstrip() for line in out) + "\n")

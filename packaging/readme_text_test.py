@@ -89,6 +89,13 @@ class Markup(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(dos_section(readme_text(readme(markdown), "dos")), expected)
 
+    def test_a_block_for_some_hosts_only(self):
+        body = ("Everyone.\n\n<!-- only linux -->\nOn Linux, `cron`.\n\n"
+                "<!-- only dos windows -->\nOn DOS and Windows.\n\n"
+                "<!-- only windows -->\nOn Windows.\n\nEveryone again.")
+        self.assertEqual(dos_section(readme_text(readme(body), "dos")),
+                         ["Everyone.", "", "On DOS and Windows.", "", "Everyone again."])
+
     def test_stops_on_what_it_cannot_show(self):
         cases = [
             ("a character without a look-alike", readme("caf\u00e9"), "dos", r"U\+00E9"),
@@ -96,6 +103,7 @@ class Markup(unittest.TestCase):
              "dos", "two columns"),
             ("a missing section", readme("x").replace("## DOS", "## Elsewhere"), "dos", "'DOS'"),
             ("an unknown host", readme("x"), "os2", "os2"),
+            ("a block for an unknown host", readme("<!-- only os2 -->\nx"), "dos", "unknown host"),
         ]
         for name, markdown, host, said in cases:
             with self.subTest(name):

@@ -43,15 +43,15 @@ class TempDirTest(unittest.TestCase):
         return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
 
 
-def release_zip(test):
+def release_zip(test, name=None):
     """The release zip that CPack makes from the build under test (CPACK,
-    CPACK_CONFIG and PACKAGE in the environment), open, in a directory of its
-    own that goes when `test` ends."""
+    CPACK_CONFIG and PACKAGE in the environment), or the one of them called
+    `name`, open, in a directory of its own that goes when `test` ends."""
     out = tempfile.mkdtemp(prefix="morvane-package-")
     test.addCleanup(shutil.rmtree, out, True)
     subprocess.run([os.environ["CPACK"], "-G", "ZIP", "-B", out, "--config",
                     os.environ["CPACK_CONFIG"]], check=True, capture_output=True, timeout=120)
-    package = zipfile.ZipFile(os.path.join(out, os.environ["PACKAGE"]))
+    package = zipfile.ZipFile(os.path.join(out, name or os.environ["PACKAGE"]))
     test.addCleanup(package.close)
     return package
 
@@ -95,3 +95,22 @@ def check_readme_text(test, text, section, left_out):
     for heading in left_out:
         test.assertNotIn(b"\r\n" + heading + b"\r\n", text)
     test.assertNotIn(b"cmake", text)
+
+
+LICENSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "LICENSE")
+
+
+def check_licence_texts(test, package, notices):
+    """Checks a zip's LICENSE.TXT (the project's licence, with CR LF line
+    ends) and NOTICES.TXT (printable ASCII with CR LF line ends, holding each
+    of `notices`)."""
+    with open(LICENSE, "rb") as f:
+        licence = f.read()
+    test.assertIn(b"MIT License", licence)
+    test.assertEqual(package.read("LICENSE.TXT"), licence.replace(b"\n", b"\r\n"))
+    text = package.read("NOTICES.TXT")
+    test.assertTrue(text.endswith(b"\r\n"))
+    test.assertNotIn(b"\n", text.replace(b"\r\n", b""))
+    test.assertTrue(all(0x20 <= byte <= 0x7E for byte in text.replace(b"\r\n", b"")))
+    for notice in notices:
+        test.assertIn(notice, text.replace(b"\r\n", b" "))

@@ -13,12 +13,14 @@ import unittest
 from board_cases import (SHARED_RUNS, board_files, expected_board, month_entries, read_board,
                          write_board)
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
-from tempdir import NOT_IN_ZIPS, check_readme_text, release_zip
+from tempdir import NOT_IN_ZIPS, check_licence_texts, check_readme_text, release_zip
+from test_windows_imports import PeImage
 from windows_start import seconds, skip_unless_programs_start
 
 EXE = os.environ["MORVANE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
 BOARD = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "board")
+NIGHTLY = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "windows", "NIGHTLY.BAT")
 
 
 def user_record(name, date):
@@ -208,13 +210,44 @@ class WindowsBoard(unittest.TestCase):
 
 class ReleaseZip(unittest.TestCase):
 
-    def test_holds_the_program_the_readme_and_the_batch_file(self):
+    def test_holds_the_program_the_readme_the_batch_file_and_the_licence(self):
         package = release_zip(self)
-        self.assertEqual(sorted(package.namelist()), ["NIGHTLY.BAT", "README.TXT", "morvane.exe"])
-        with open(EXE, "rb") as exe:
-            self.assertEqual(package.read("morvane.exe"), exe.read())
-        self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
-        check_readme_text(self, package.read("README.TXT"), b"WINDOWS", [b"DOS", *NOT_IN_ZIPS])
+        self.assertEqual(sorted(package.namelist()), ["LICENSE.TXT", "NIGHTLY.BAT", "NOTICES.TXT",
+                                                      "README.TXT", "morvane.exe"])
+        with open(NIGHTLY, "rb") as f:
+            self.assertEqual(package.read("NIGHTLY.BAT"), f.read())
+        readme = package.read("README.TXT")
+        check_readme_text(self, readme, b"WINDOWS", [b"DOS", *NOT_IN_ZIPS])
+        # Nothing of Linux's, and how to schedule the batch file.
+        for linux in (b"cron", b"/srv/", b"systemd", b"sudo"):
+            self.assertNotIn(linux, readme)
+        words = b" ".join(readme.split())
+        for said in (b"schtasks /create", b"/st 00:05:00", b"/st 00:05 ", b"MORVANE.LOG",
+                     b"Pentium Pro-class"):
+            self.assertIn(said, words)
+        check_licence_texts(self, package, [b"GCC Runtime Library Exception",
+                                            b"Zope Public License", b"Lucent Technologies",
+                                            b"Lockless Inc."])
+
+    def test_the_program_is_stripped_and_tells_its_version(self):
+        package = release_zip(self)
+        program = package.read("morvane.exe")
+        image = PeImage(program)
+        # No symbols (the 32-bit strip leaves the table's empty place named).
+        self.assertEqual(image.symbol_count, 0)
+        self.assertIn(".text", image.section_names)
+        self.assertEqual([name for name in image.section_names if name.startswith(".debug")], [])
+        self.assertNotIn(os.path.abspath(os.path.join(BOARD, "..", "..")).encode(), program)
+        self.assertLess(len(program), 0.6 * os.path.getsize(EXE))
+        version = os.environ["VERSION"]
+        numbers = tuple(int(n) for n in version.split(".")) + (0,) * (4 - version.count(".") - 1)
+        file_version, product_version, strings = image.version_info()
+        self.assertEqual((file_version, product_version), (numbers, numbers))
+        self.assertEqual(strings["FileVersion"], version)
+        self.assertEqual(strings["ProductVersion"], version)
+        self.assertEqual(strings["OriginalFilename"], "morvane.exe")
+        self.assertIn("birthday bulletins", strings["FileDescription"])
+        self.assertIn("the morvane developers", strings["LegalCopyright"])
 
 
 if __name__ == "__main__":

@@ -30,7 +30,8 @@ class PeImage:
         pe = self.u32(0x3C)
         if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("not a PE file")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        (self.machine, sections, _, self.symbol_table, self.symbol_count, optional_size,
+         _) = struct.unpack_from("<HHIIIHH", data, pe + 4)
         optional = pe + 24
         magic = self.u16(optional)
         if magic not in (0x10B, 0x20B):
@@ -42,10 +43,17 @@ class PeImage:
         count = self.u32(directories - 4)
         self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(count)]
         self.sections = []
+        self.section_names = []
         for i in range(sections):
             header = optional + optional_size + 40 * i
             size, address, raw_size, raw = struct.unpack_from("<IIII", data, header + 8)
             self.sections.append((address, max(size, raw_size), raw))
+            name = data[header:header + 8].rstrip(b"\0").decode("latin-1")
+            if name.startswith("/"):
+                # A long name, in the string table after the symbols.
+                at = self.symbol_table + 18 * self.symbol_count + int(name[1:])
+                name = data[at:data.index(b"\0", at)].decode("latin-1")
+            self.section_names.append(name)
 
     def u16(self, at):
         return struct.unpack_from("<H", self.data, at)[0]
@@ -79,6 +87,54 @@ class PeImage:
             else:
                 yield dll, self.string((entry & 0x7FFFFFFF) + 2)  # past the hint
             at += size
+
+    def resource(self, *path):
+        """The data of the resource at `path` (type, name): its first language's."""
+        base = self.offset(self.directories[2][0])
+        at = base
+        for wanted in (*path, None):
+            named, numbered = struct.unpack_from("<HH", self.data, at + 12)
+            entries = [struct.unpack_from("<II", self.data, at + 16 + 8 * i)
+                       for i in range(named + numbered)]
+            found = [target for key, target in entries if wanted is None or key == wanted]
+            if not found:
+                raise ValueError("no resource %r" % (path,))
+            at = base + (found[0] & 0x7FFFFFFF)
+            if not found[0] & 0x80000000:
+                break
+        rva, size = struct.unpack_from("<II", self.data, at)
+        return self.data[self.offset(rva):self.offset(rva) + size]
+
+    def version_info(self):
+        """The version resource: the fixed part's file and product versions,
+        as (major, minor, patch, build), and its strings."""
+        def block(at):
+            length, value_length, kind = struct.unpack_from("<HHH", data, at)
+            end, key_end = at + length, at + 6
+            while data[key_end:key_end + 2] != b"\0\0":
+                key_end += 2
+            key = data[at + 6:key_end].decode("utf-16-le")
+            value_at = (key_end + 2 + 3) & ~3
+            value = data[value_at:value_at + value_length * (2 if kind == 1 else 1)]
+            children, child = [], (value_at + len(value) + 3) & ~3
+            while child < end:
+                children.append(block(child))
+                child = (child + struct.unpack_from("<H", data, child)[0] + 3) & ~3
+            return key, kind, value, children
+
+        data = self.resource(16, 1)  # RT_VERSION, VS_VERSION_INFO
+        key, _, fixed, children = block(0)
+        signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+        if key != "VS_VERSION_INFO" or signature != 0xFEEF04BD:
+            raise ValueError("not a version resource")
+        split = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        strings = {}
+        for name, _, _, tables in children:
+            if name == "StringFileInfo":
+                for _, _, _, entries in tables:
+                    for entry, _, text, _ in entries:
+                        strings[entry] = text.decode("utf-16-le").rstrip("\0")
+        return split(file_ms, file_ls), split(product_ms, product_ls), strings
 
     def imports(self):
         found = []

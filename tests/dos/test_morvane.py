@@ -9,6 +9,7 @@ STAGE.EXE through the BIOS keyboard buffer (dosbox.py).
 
 import os
 import pathlib
+import re
 import struct
 import sys
 import tempfile
@@ -20,7 +21,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "accepta
 from board_cases import BIG_USER_FILE, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
 from board_cases import user_file as board_user_file  # noqa: E402
 from expected import BANNER, CRLF, bulletins  # noqa: E402
-from tempdir import NOT_IN_ZIPS, check_readme_text, release_zip  # noqa: E402
+from tempdir import (NOT_IN_ZIPS, check_licence_texts, check_readme_text,  # noqa: E402
+                     release_zip)
 from dosbox import CTRL_BREAK, CTRL_C, typed  # noqa: E402
 
 MORVANE = os.environ["MORVANE"]
@@ -454,12 +456,46 @@ class Release(unittest.TestCase):
                 self.assertEqual(rows[2 if spoil else 1], shown)
                 self.assertEqual("SF/DISPLAY/BULLET2.CLR" in result.files, not spoil)
 
-    def test_zip_holds_the_program_the_readme_and_the_batch_file(self):
+    def test_zip_holds_the_program_the_readme_the_batch_file_and_the_licence(self):
         package = release_zip(self)
-        self.assertEqual(sorted(package.namelist()), ["MORVANE.EXE", "NIGHTLY.BAT", "README.TXT"])
+        self.assertEqual(sorted(package.namelist()), ["LICENSE.TXT", "MORVANE.EXE", "NIGHTLY.BAT",
+                                                      "NOTICES.TXT", "README.TXT"])
         self.assertEqual(package.read("MORVANE.EXE"), pathlib.Path(MORVANE).read_bytes())
-        self.assertIn(b"IF ERRORLEVEL 1 GOTO FAILED\r\n", package.read("NIGHTLY.BAT"))
-        check_readme_text(self, package.read("README.TXT"), b"DOS", [b"WINDOWS", *NOT_IN_ZIPS])
+        self.assertEqual(package.read("NIGHTLY.BAT"),
+                         pathlib.Path(os.environ["NIGHTLY"]).read_bytes())
+        readme = package.read("README.TXT")
+        check_readme_text(self, readme, b"DOS", [b"WINDOWS", *NOT_IN_ZIPS])
+        # After a power cut: the lines that run the nightly job at start.
+        self.assertIn(b"AUTOEXEC.BAT", readme)
+        self.assertIn(b"\r\n    CALL C:\\SF\\NIGHTLY.BAT\r\n", readme)
+        check_licence_texts(self, package, [b"nothing in it is anyone else's"])
+
+    def test_freedos_package_has_freedos_layout_and_description(self):
+        package = release_zip(self, os.environ["FREEDOS_PACKAGE"])
+        files = sorted(name for name in package.namelist() if not name.endswith("/"))
+        self.assertEqual(files, ["APPINFO/MORVANE.LSM", "BIN/MORVANE.EXE", "DOC/MORVANE/LICENSE.TXT",
+                                 "DOC/MORVANE/NIGHTLY.BAT", "DOC/MORVANE/NOTICES.TXT",
+                                 "DOC/MORVANE/README.TXT"])
+        for name in files:
+            for part in name.split("/"):
+                self.assertRegex(part, r"^[A-Z0-9_$~-]{1,8}(\.[A-Z0-9_$~-]{1,3})?$", name)
+        plain = release_zip(self)
+        self.assertEqual(package.read("BIN/MORVANE.EXE"), plain.read("MORVANE.EXE"))
+        for text in ("LICENSE.TXT", "NIGHTLY.BAT", "NOTICES.TXT", "README.TXT"):
+            self.assertEqual(package.read("DOC/MORVANE/" + text), plain.read(text), text)
+        lsm = package.read("APPINFO/MORVANE.LSM")
+        self.assertTrue(lsm.endswith(b"\r\n"))
+        self.assertNotIn(b"\n", lsm.replace(b"\r\n", b""))
+        lines = lsm.decode("ascii").split("\r\n")[:-1]
+        self.assertEqual((lines[0], lines[-1]), ("Begin3", "End"))
+        fields = dict(re.fullmatch(r"([A-Za-z-]+): +(\S.*)", line).groups() for line in lines[1:-1])
+        self.assertEqual(list(fields), ["Title", "Version", "Entered-date", "Description",
+                                        "Keywords", "Author", "Maintained-by", "Platforms",
+                                        "Copying-policy"])
+        self.assertEqual((fields["Title"], fields["Version"], fields["Platforms"],
+                          fields["Copying-policy"]),
+                         ("morvane", os.environ["VERSION"], "dos", "MIT"))
+        self.assertRegex(fields["Entered-date"], r"^\d{4}-\d{2}-\d{2}$")
 
 
 if __name__ == "__main__":
