@@ -3,7 +3,7 @@
 // count and the keyboard buffer on DOS) and the console. Lock-free atomics
 // are safe in all of them. Also where a host's own failure that ends the run
 // is reported.
-#include "host/console.h"
+#include "host/terminal.h"
 
 #ifdef MORVANE_HOST_DOS
 // One thread, and INT 23h only counts presses: plain flags do (a 386 has no

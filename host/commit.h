@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "host/files.h"
+#include "host/filesystem.h"
 
 namespace host {
 

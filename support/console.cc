@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/console.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/terminal.h"
 #include "support/runtime.h"
 
 void InitConsole() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
+#include "host/filesystem.h"
 #include "support/runtime.h"
 
 namespace fileservice {

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "host/console.h"
+#include "host/terminal.h"
 #include "support/console.h"
 #include "support/files-internal.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "host/commit.h"
-#include "host/files.h"
+#include "host/filesystem.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 

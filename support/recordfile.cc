@@ -7,7 +7,7 @@
 #include <system_error>
 #endif
 
-#include "host/console.h"
+#include "host/terminal.h"
 #include "support/files-internal.h"
 #include "support/files.h"
 

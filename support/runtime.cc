@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/commit.h"
-#include "host/console.h"
+#include "host/terminal.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/console.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/terminal.h"
 
 struct RunEnded {
   int status;

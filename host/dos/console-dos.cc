@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <string>
 
-#include "host/console.h"
 #include "host/dos/crt/bios.h"
 #include "host/dos/crt/crt.h"
 #include "host/dos/crt/dosapi.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/terminal.h"
 
 namespace {
 

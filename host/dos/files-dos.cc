@@ -22,7 +22,7 @@
 #include "host/dos/farscan.h"
 #include "host/dos/readahead.h"
 #include "host/dos/writebehind.h"
-#include "host/files.h"
+#include "host/filesystem.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/files.h"
+#include "host/filesystem.h"
 #include "host/posix/pathwalk-posix.h"
 
 namespace {

@@ -26,9 +26,9 @@
 
 #include "host/ansicolour.h"
 #include "host/commit.h"
-#include "host/console.h"
 #include "host/cp437.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/terminal.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/commit.h"
-#include "host/files.h"
+#include "host/filesystem.h"
 #include "host/posix/hostpath.h"
 #include "host/posix/pathwalk-posix.h"
 #include "host/posix/uncommitted-posix.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/filesystem.h"
 
 // The entry a path leads to: its directory, held open, and its name there.
 struct PathEntry {

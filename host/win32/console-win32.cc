@@ -14,11 +14,11 @@
 #include <string>
 
 #include "host/ansicolour.h"
+#include "host/ansidraw.h"
 #include "host/commit.h"
-#include "host/console.h"
 #include "host/cp437.h"
-#include "host/files.h"
-#include "host/win32/ansidraw.h"
+#include "host/filesystem.h"
+#include "host/terminal.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"
 

@@ -19,7 +19,7 @@
 
 #include "host/commit.h"
 #include "host/cp437.h"
-#include "host/files.h"
+#include "host/filesystem.h"
 #include "host/tempname.h"
 #include "host/win32/wide-win32.h"
 

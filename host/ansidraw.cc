@@ -1,4 +1,4 @@
-#include "host/win32/ansidraw.h"
+#include "host/ansidraw.h"
 
 #include <algorithm>
 #include <vector>

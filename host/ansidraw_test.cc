@@ -1,6 +1,6 @@
 // The drawer against a grid of cells that moves its cursor as a console does:
 // ANSI text in, characters, colours and the cursor out.
-#include "host/win32/ansidraw.h"
+#include "host/ansidraw.h"
 
 #include <gtest/gtest.h>
 
