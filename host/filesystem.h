@@ -1,35 +1,23 @@
-// What a platform provides beneath the portable file services (files.cc):
-// opening, reading and writing files, and the commit that puts new files in
-// their targets' places. Each platform implements it in its own files:
-// files-posix.cc and the rest, files-win32.cc and commit-win32.cc,
-// files-dos.cc. The steps of the commit are in commit.h. Nothing here calls
-// back into the portable code.
+// The file system beneath the portable file services (files.cc,
+// recordfile.cc): names, opening, reading, writing and syncing files, and
+// what stands at a name. Each host implements it in its own files:
+// files-posix.cc and the rest of host/posix/, files-win32.cc, files-dos.cc.
+// The record services are in records.h, the steps of the commit in commit.h.
+// Nothing here calls back into the portable code.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "host/status.h"
 
 namespace host {
 
 // An open file: a descriptor or a handle, -1 for none.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
-
-// The outcome of a file operation: a DOS error number (0 for success) and
-// the host's own words for it.
-struct Status {
-  int number = 0;
-  std::string reason;
-  bool Failed() const { return number != 0; }
-};
-// The number of a wait (an open that blocks) cut short by a signal or the
-// break key.
-inline constexpr int kInterruptedNumber = -2;
-// The number of a lock that another process holds at the moment.
-inline constexpr int kBusyNumber = -3;
 
 // Reads and writes return the bytes moved, kFailed (with the status set) or
 // kInterrupted, when the break key or a signal cut the call short.
@@ -57,74 +45,15 @@ struct TargetFacts {
 Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
                     TargetFacts& found);
 // Reads at the current position, or at `offset` when it is not negative.
-long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
-                   Status& status);
-
-// Picks records out of a file by one field stored as a length byte and its
-// characters: a record matches when the field's length, cut to the key's, is
-// the key's, and the field starts with the key's characters ("03" picks
-// "03/06/70"; a key of no characters picks an empty field).
-struct RecordKey {
-  std::size_t offset = 0;  // of the field's length byte in the record
-  std::size_t length = 0;  // 0 to 2
-  char bytes[2] = {};
-};
-inline bool KeyMatches(const char* record, const RecordKey& key) {
-  const char* field = record + key.offset;
-  const auto stored = static_cast<unsigned char>(field[0]);
-  if (key.length == 2) return stored >= 2 && field[1] == key.bytes[0] && field[2] == key.bytes[1];
-  const std::size_t length = stored < 2 ? stored : 2;
-  return length == key.length && (length == 0 || field[1] == key.bytes[0]);
-}
-
-#ifdef MORVANE_HOST_DOS
-// DOS reads records where they are tested, and copies only those that match
-// into the data segment: a block outside it when DOS has one to give.
-struct RecordBlock {
-  std::uint16_t segment = 0;
-  std::uint16_t offset = 0;  // of the first record in the segment
-  std::size_t count = 0;     // whole records held
-};
-// Reads the records of `length` bytes from byte `offset` of the file on, at
-// most `most` of them, into the host's block, or into `spare` (`spareBytes`)
-// when it has none; returns the bytes read, which may end inside a record,
-// 0 at the end, or kFailed.
-long long ReadRecordBlock(FileHandle handle, std::uint32_t offset, std::size_t length,
-                          std::size_t most, char* spare, std::size_t spareBytes, RecordBlock& block,
-                          Status& status);
-// The first record of the block from `from` on that matches `key`, or
-// block.count when none does.
-std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t length,
-                       const RecordKey& key);
-// The record `index` of the block, of `length` bytes, copied into the data
-// segment at `to` unless it is there already; returns where it is.
-const char* RecordAt(const RecordBlock& block, std::size_t index, std::size_t length, char* to);
-#endif
-long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status);
+long long ReadBytes(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                    Status& status);
+long long WriteBytes(FileHandle handle, const char* buffer, std::size_t count, Status& status);
 // Asks the disk to start taking what was written, without waiting for it;
 // only advice, where the host has it.
 void StartWriteBack(FileHandle handle);
 // Puts what was written on the disk.
 Status SyncFile(FileHandle handle);
 void CloseFile(FileHandle handle);
-
-// MORVANE.CFG as a run that keeps root's rights found it when it decided to
-// keep them: that run reads the file it decided on, never one put in its
-// place afterwards.
-struct BoardConfiguration {
-  bool decided = false;         // the file must be read from here
-  FileHandle handle = kNoFile;  // the file, open for reading
-  Status failure;               // without a handle: why it could not be opened
-  TargetFacts found;            // or what stands at its name instead
-};
-
-// A run with more rights than the board's own account (root) takes on that
-// account's rights, so that whoever controls the board cannot lead it
-// further; MORVANE.CFG's name tells which board. A configuration that the run
-// will read counts as the account's that may change it. Where no single
-// account can be named, error 5.
-Status TakeAccountRights(const std::string& configHostPath, bool readsConfiguration,
-                         BoardConfiguration& configuration);
 
 // Directory entry kinds, as in a DOS attribute mask.
 enum : unsigned {

@@ -1,25 +1,17 @@
-// What a platform provides beneath the portable console (console.cc) and the
-// run-time services (runtime.cc): the console, the keyboard, the speaker, the
-// clock, the break key, signals and the end of the process. Each platform
-// implements it in its console file: console-posix.cc, console-win32.cc,
-// console-dos.cc. Nothing here calls back into the portable code.
+// The terminal beneath the portable console (console.cc): the screen, the
+// keyboard, the speaker and standard output. Each host implements it in its
+// console file: console-posix.cc, console-win32.cc, console-dos.cc; the
+// in-process tests put a scripted one in its place (tests/fake_console.cc).
+// Nothing here calls back into the portable code.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "host/keyboard.h"
+#include "host/status.h"
 
 namespace host {
-
-// A date of the system clock.
-struct Date {
-  std::uint16_t Year;
-  int Month;      // 1 to 12
-  int Day;        // 1 to 31
-  int DayOfWeek;  // 0 to 6, 0 = Sunday
-};
 
 // Makes the standard handles usable and catches the break key and the
 // terminating signals. The terminal's modes stay as they are.
@@ -49,38 +41,11 @@ Key ReadKey();
 
 // Writes bytes to standard output at once: on a screen as characters, the
 // ANSI sequences drawn; elsewhere byte for byte. A reader that has gone away
-// (a closed pipe) loses the rest quietly; any other failure is returned
-// (a Status, host/files.h).
-struct Status;
+// (a closed pipe) loses the rest quietly; any other failure is returned.
 Status WriteStdOut(std::string_view bytes);
 
+// The speaker: a tone that sounds until StopTone.
 void StartTone(int hertz);
 void StopTone();
-void Sleep(int milliseconds);
-Date Today();
-
-// The break key (breakkey.cc, shared by every platform): raised by the
-// platform's handler, pending until honoured, ignored once settled.
-void RaiseBreak();
-bool BreakPending();
-void ClearBreak();
-void SettleBreak();
-// Raises the break for a key that no handler reports by itself (DOS: a
-// Ctrl-C or Ctrl-Break still in the keyboard buffer); BreakPending asks
-// first. Elsewhere the handlers raise it, and this does nothing.
-void PollBreak();
-
-[[noreturn]] void ExitProcess(int status);
-
-// A failure of the host's own that ends the run (DOS: memory running out
-// inside the C++ library): the portable run-time's report is handed in at
-// start (SetFailureReport), and a host calls ReportFailure, which ends the
-// process with `status` if no report was handed in or the report returns.
-using FailureReport = void (*)(int status, const char* what);
-void SetFailureReport(FailureReport report);
-[[noreturn]] void ReportFailure(int status, const char* what);
-// Keeps every signal away from the calling thread, so that only the main
-// thread ever runs a handler.
-void BlockSignalsInThisThread();
 
 }  // namespace host

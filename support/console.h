@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/terminal.h"
+#include "host/clock.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 
-// Today's date (host/console.h).
+// Today's date (host/clock.h).
 using SystemDate = host::Date;
 
 // Brings up the console; call once before any other routine here. The current

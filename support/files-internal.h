@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/filesystem.h"
+#include "host/status.h"
 #include "support/runtime.h"
 
 namespace fileservice {

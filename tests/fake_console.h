@@ -12,7 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/filesystem.h"
+#include "host/clock.h"
+#include "host/process.h"
+#include "host/status.h"
 #include "host/terminal.h"
 
 struct RunEnded {

@@ -31,6 +31,8 @@
 
 #include "host/filesystem.h"
 #include "host/posix/pathwalk-posix.h"
+#include "host/rights.h"
+#include "host/status.h"
 
 namespace {
 

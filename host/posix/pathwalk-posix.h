@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/filesystem.h"
+#include "host/status.h"
 
 // The entry a path leads to: its directory, held open, and its name there.
 struct PathEntry {

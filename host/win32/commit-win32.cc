@@ -18,8 +18,8 @@
 
 #include "host/commit.h"
 #include "host/filesystem.h"
+#include "host/status.h"
 #include "host/tempname.h"
-#include "host/terminal.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"
 
