@@ -18,19 +18,20 @@ long long ReadRecordBlock(FileHandle handle, std::uint64_t offset, std::size_t l
   std::size_t got = 0;
   while (got < want) {
     const long long n =
-        ReadBytes(handle, spare + got, want - got, static_cast<long long>(offset + got), status);
+        ReadBytes(handle, spare + got, want - got,
+                  static_cast<long long>(offset) + static_cast<long long>(got), status);
     if (n < 0) return n;  // failed, or interrupted: read again from the start
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  block.place = reinterpret_cast<std::uintptr_t>(spare);
+  block.records = spare;
   block.count = got / length;
   return static_cast<long long>(got);
 }
 
 std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t length,
                        const RecordKey& key) {
-  const char* record = reinterpret_cast<const char*>(block.place) + from * length;
+  const char* record = block.records + from * length;
   for (; from < block.count; ++from, record += length) {
     if (KeyMatches(record, key)) break;
   }
@@ -38,7 +39,7 @@ std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t l
 }
 
 const char* RecordAt(const RecordBlock& block, std::size_t index, std::size_t length, char*) {
-  return reinterpret_cast<const char*>(block.place) + index * length;
+  return block.records + index * length;
 }
 
 }  // namespace host

@@ -30,10 +30,13 @@ inline bool KeyMatches(const char* record, const RecordKey& key) {
   return length == key.length && (length == 0 || field[1] == key.bytes[0]);
 }
 
-// Whole records as the host holds them after a read.
+// Whole records as the host holds them after a read: in the program's
+// memory, or where only the host reaches them (DOS: outside the data
+// segment).
 struct RecordBlock {
-  std::uintptr_t place = 0;  // where the first record is, in the host's terms
-  std::size_t count = 0;     // whole records held
+  const char* records = nullptr;  // the first record, in the program's memory
+  std::uint32_t place = 0;        // or where it is, in the host's own terms
+  std::size_t count = 0;          // whole records held
 };
 
 // Reads the records of `length` bytes from byte `offset` of the file on, at

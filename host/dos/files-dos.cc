@@ -235,7 +235,8 @@ long long ReadBytes(FileHandle handle, char* buffer, std::size_t count, long lon
 }
 
 // A block is where DOS read it, in memory outside the data segment when DOS
-// has some to give: its place is its segment and its offset there.
+// has some to give: its place is its segment and its offset there, even in
+// the data segment.
 long long ReadRecordBlock(FileHandle handle, std::uint64_t offset, std::size_t length,
                           std::size_t most, char* spare, std::size_t spareBytes, RecordBlock& block,
                           Status& status) {
@@ -250,7 +251,7 @@ long long ReadRecordBlock(FileHandle handle, std::uint64_t offset, std::size_t l
     status = dos::ErrorStatus(error, 100);
     return kFailed;
   }
-  block.place = static_cast<std::uintptr_t>(segment) << 16 | at;
+  block.place = static_cast<std::uint32_t>(segment) << 16 | at;
   block.count = got / length;
   return got;
 }
