@@ -7,6 +7,7 @@
 
 #include "app/config.h"
 #include "fake_console.h"
+#include "fresh_run.h"
 #include "test_dir.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string MarkersAfter(const std::string& plain) {
 
 TEST(Bulletin, PageMarkersFollowEachScreenful) {
   TestDir dir;
-  fake::Reset();
+  FreshRun();
   Configuration = {"b", "", ""};
   const struct {
     int entries;
@@ -61,7 +62,7 @@ TEST(Bulletin, CreditFillsTwentyColumns) {
 
 TEST(Bulletin, FailuresKeepYesterdaysBulletins) {
   TestDir dir;
-  fake::Reset();
+  FreshRun();
   mkdir("display", 0755);
   WriteFileBytes("display/b.clr", "yesterday clr");
   WriteFileBytes("display/b.bbs", "yesterday bbs");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_console.h"
+#include "fresh_run.h"
 #include "test_dir.h"
 
 namespace {
@@ -14,13 +15,13 @@ namespace {
 // Runs the set-up dialogue with the answers typed, each ended by Enter;
 // after them the input ends.
 int RunSetupWith(const std::vector<std::string>& answers) {
-  fake::Reset();
+  FreshRun();
   for (const std::string& answer : answers) fake::console.keys += answer + "\r";
   return StatusOfRun(RunSetup);
 }
 
 int Load() {
-  fake::Reset();
+  FreshRun();
   Configuration = {"stale", "stale", "stale"};
   return StatusOfRun(LoadConfiguration);
 }

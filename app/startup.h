@@ -9,9 +9,10 @@
 
 enum class RunMode { Setup, Generate };
 
-// The start-up banner, 21 pieces of CP437 bytes, written one per line.
+// The start-up banner, 21 pieces of CP437 bytes, each a line of its own.
 extern const std::array<std::string_view, 21> StartupBanner;
-// The same pieces, each followed by its line end, as one text.
+// The same pieces, each followed by its line end, as one text: what the run
+// writes, in one piece.
 extern const std::string_view StartupBannerLines;
 
 // One whole run; returns the exit status. Failures end the process earlier

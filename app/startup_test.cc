@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_console.h"
+#include "fresh_run.h"
 #include "support/textdate.h"
 #include "test_dir.h"
 
@@ -25,7 +26,7 @@ int RunProgram(std::vector<std::string> arguments) {
 
 TEST(Startup, MissingConfigurationNotice) {
   TestDir dir;
-  fake::Reset();
+  FreshRun();
   EXPECT_EQ(RunProgram({}), 0);
   // The banner goes out whole, in one write, and nothing else.
   std::string banner;
@@ -107,7 +108,7 @@ TEST(Startup, DateLineAndTodayString) {
       {{2024, 2, 4, 0}, "Sunday", ", 2/4/2024", "02-04-2024"},
   };
   for (const auto& c : cases) {
-    fake::Reset();
+    FreshRun();
     fake::console.today = c.date;
     WriteDateLine();
     const std::string line = std::string("Today is ") + c.dayName + c.rest;

@@ -34,12 +34,6 @@ UserRecord DecodeUserRecord(const char* record) {
           Field(record, kBirthDateOffset, kUserRecordLength - kBirthDateOffset - 1)};
 }
 
-ShortString<> PrintableText(std::string_view text) {
-  ShortString<> printable;
-  printable.AppendEach(text, ShownByte);
-  return printable;
-}
-
 void ComputeCurrentMonth() {
   CurrentMonth = LeftPart(TodayString(), 2);
 }
@@ -49,7 +43,7 @@ namespace {
 // The birth month that lists a user: the first two characters of the stored
 // date must be CurrentMonth exactly. Most users are not listed, so the month
 // is compared in place, and only a listed user's fields are decoded.
-host::RecordKey listedMonth;
+RecordKey listedMonth;
 
 void TakeListedMonth() {
   listedMonth.offset = kBirthDateOffset;
@@ -88,17 +82,14 @@ void HoldField(std::string_view field) {
   heldUsers += field;
 }
 
-std::size_t HoldListedUsers(const char* records, std::size_t count) {
-  const host::RecordKey month = listedMonth;
-  for (std::size_t taken = 0; taken < count; ++taken) {
-    const char* record = records + taken * kUserRecordLength;
-    if (!host::KeyMatches(record, month)) continue;
-    if (heldUsers.size() >= HeldUserBytes) return taken;
-    const UserRecord user = DecodeUserRecord(record);
-    HoldField(user.UserName);
-    HoldField(user.BirthDate.substr(0, 5));
-  }
-  return count;
+// The scan's visitor: holds a listed user of the second half while the bound
+// leaves room.
+bool HoldListedUser(const char* record) {
+  if (heldUsers.size() >= HeldUserBytes) return false;
+  const UserRecord user = DecodeUserRecord(record);
+  HoldField(user.UserName);
+  HoldField(user.BirthDate.substr(0, 5));
+  return true;
 }
 
 std::string_view NextHeldField(std::string_view& held) {
@@ -126,7 +117,7 @@ void ScanUsers() {
   heldUsers.clear();
   // Room for the bound and one user past it, so that it never grows by copying.
   heldUsers.reserve(HeldUserBytes + kMostHeldPerUser);
-  if (!StartRecordScan(secondHalf, users, half, count, HoldListedUsers)) {
+  if (!StartRecordScan(secondHalf, users, half, count, listedMonth, HoldListedUser)) {
     ListRecords(users, 0, count);  // no second thread to be had: one reads it all
     return;
   }

@@ -30,15 +30,12 @@ extern std::size_t HeldUserBytes;
 // CurrentMonth := the first two characters of today's date.
 void ComputeCurrentMonth();
 
-// Reads WorkDir\sfusers.dat and calls AddEntry for every user whose birth
-// month is CurrentMonth.
+// Reads WorkDir\sfusers.dat and calls AddUserEntry for every user whose
+// birth month is CurrentMonth, with the name as stored and the first five
+// characters of the date.
 void ScanUsers();
 
 // Decodes a record of kUserRecordLength bytes without copying it. A length
 // byte larger than its field's room is cut to the room, so nothing past the
 // record is read.
 UserRecord DecodeUserRecord(const char* record);
-
-// The text (its first 255 characters) with every control byte (below 0x20, and 0x7F) replaced by
-// '?', one for one, so that a stored name cannot send codes to a caller's screen.
-ShortString<> PrintableText(std::string_view text);

@@ -8,6 +8,7 @@
 #include "app/bulletin.h"
 #include "app/config.h"
 #include "fake_console.h"
+#include "fresh_run.h"
 #include "test_dir.h"
 #include "user_records.h"
 
@@ -62,14 +63,9 @@ TEST(UserRecord, LengthBytesStayInsideTheRecord) {
   EXPECT_EQ(user.BirthDate.substr(0, 8), "03/14/62");
 }
 
-TEST(UserRecord, ControlBytesBecomeQuestionMarks) {
-  EXPECT_EQ(PrintableText("A\x1b[2J\x10\014B\x7F").View(), "A?[2J??B?");
-  EXPECT_EQ(PrintableText("Jos\x82 \xDB").View(), "Jos\x82 \xDB");  // CP437 text stays
-}
-
 TEST(ScanUsers, ReadsEveryRecordOfALargeFile) {
   TestDir dir;
-  fake::Reset();
+  FreshRun();
   fake::console.today = {2026, 12, 16, 3};
   // 40,000 records: more than a 16-bit record number can count.
   std::string users;
@@ -108,7 +104,7 @@ TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
   };
   for (const auto& c : cases) {
     TestDir dir;
-    fake::Reset();
+    FreshRun();
     fake::console.today = {2026, 12, 16, 3};
     HeldUserBytes = c.held;  // given back by `held`
     std::string users;
@@ -134,7 +130,7 @@ TEST(ScanUsers, ListsABigBoardInTheOrderOfItsFile) {
 
 TEST(ScanUsers, MatchesTheMonthExactly) {
   TestDir dir;
-  fake::Reset();
+  FreshRun();
   fake::console.today = {2027, 1, 5, 2};
   WriteFileBytes("SFUSERS.DAT", UserRecordBytes("One", "1/12/70") +  // no leading zero
                                     UserRecordBytes("Two", "01") +   // shown as far as it goes
@@ -151,7 +147,7 @@ TEST(ScanUsers, MatchesTheMonthExactly) {
 
 TEST(ScanUsers, AMissingUserFileKeepsYesterdaysBulletins) {
   TestDir dir;
-  fake::Reset();
+  FreshRun();
   WriteFileBytes("b.clr", "yesterday clr");
   WriteFileBytes("b.bbs", "yesterday bbs");
   const struct {

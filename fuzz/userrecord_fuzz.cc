@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/bulletin.h"
 #include "app/userscan.h"
 #include "support/textdate.h"
 
@@ -18,8 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const UserRecord user = DecodeUserRecord(record);
   if (user.UserName.size() > 104 || user.BirthDate.size() > 209) __builtin_trap();
 
-  const ShortString<> name = RightAlign(PrintableText(user.UserName), 20, ' ');
-  const ShortString<> date = PrintableText(LeftPart(user.BirthDate, 5).View());
+  // The fields as a bulletin shows them (ShownByte).
+  ShortString<> shownName;
+  shownName.AppendEach(user.UserName, ShownByte);
+  ShortString<> shownDate;
+  shownDate.AppendEach(LeftPart(user.BirthDate, 5).View(), ShownByte);
+  const ShortString<> name = RightAlign(shownName, 20, ' ');
+  const ShortString<> date = shownDate;
   if (name.Length() != 20 || date.Length() > 5) __builtin_trap();
   for (std::string_view text : {name.View(), date.View()}) {
     for (char c : text) {

@@ -1,21 +1,21 @@
-// The break key's state, shared by each platform's handler (a signal handler
-// on POSIX, the console control handler's thread on Windows, the INT 23h
-// count and the keyboard buffer on DOS) and the console. Lock-free atomics
-// are safe in all of them. Also where a host's own failure that ends the run
-// is reported.
-#include "host/console.h"
-
-#ifdef MORVANE_HOST_DOS
-// One thread, and INT 23h only counts presses: plain flags do (a 386 has no
-// lock-free atomics to offer).
-using BreakFlag = volatile bool;
-#else
+// The break key's state, shared by each host's handler (a signal handler on
+// POSIX, the console control handler's thread on Windows, the INT 23h count
+// and the keyboard buffer on DOS) and the console. Also where a host's own
+// failure that ends the run is reported.
 #include <atomic>
-using BreakFlag = std::atomic<bool>;
-static_assert(BreakFlag::is_always_lock_free, "a signal handler sets the break");
-#endif
+#include <type_traits>
+
+#include "host/process.h"
+#include "host/traits.h"
 
 namespace {
+
+// Where other threads run, the flags are lock-free atomics, which a signal
+// handler may set too. Without them (DOS) INT 23h only counts presses, and
+// plain flags do: a 386 has no lock-free atomics to offer.
+using BreakFlag = std::conditional_t<host::kThreads, std::atomic<bool>, volatile bool>;
+static_assert(!host::kThreads || std::atomic<bool>::is_always_lock_free,
+              "a signal handler sets the break");
 
 BreakFlag breakPending{false};
 BreakFlag breakSettled{false};  // the run's files are in place
@@ -49,7 +49,7 @@ void SetFailureReport(FailureReport report) {
 
 [[noreturn]] void ReportFailure(int status, const char* what) {
   if (failureReport != nullptr) failureReport(status, what);
-  ExitProcess(status);
+  EndProcess(status);
 }
 
 }  // namespace host

@@ -10,7 +10,8 @@
 #include <span>
 #include <string>
 
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/status.h"
 
 namespace host {
 
@@ -50,13 +51,6 @@ void ReleaseTermination();
 // Ends the writing of a file so that it can take its target's place: POSIX
 // gives an unnamed file its temporary name; Windows and DOS close it.
 Status ReadyUncommitted(UncommittedFile& file);
-// Whether a rename can take an existing file's name in one step. DOS renames
-// only to a free name, so there every old file must move aside first.
-#ifdef MORVANE_HOST_DOS
-inline constexpr bool kRenameReplaces = false;
-#else
-inline constexpr bool kRenameReplaces = true;
-#endif
 // Yesterday's file of a target, under a second name while its new file takes
 // the target's place.
 struct KeptFile {
@@ -64,7 +58,8 @@ struct KeptFile {
   FileHandle handle = kNoFile;  // POSIX: a lock that keeps sweeps off the second name
 };
 // Gives the target's old file, if there is one, a second name. Where a rename
-// replaces, the old file keeps its own name meanwhile; on DOS it moves aside.
+// replaces (kRenameReplaces, host/traits.h), the old file keeps its own name
+// meanwhile; elsewhere (DOS) it moves aside.
 Status KeepOldFile(const UncommittedFile& file, KeptFile& kept);
 // The new file takes its target's name. When it cannot, the target is left
 // as it was before KeepOldFile, and `kept` is let go of.

@@ -50,6 +50,11 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+char16_t Cp437CodePoint(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return code < 0x80 ? code : kUpperHalf[code - 0x80];
+}
+
 int Cp437FromCodePoint(char32_t code) {
   if (code < 0x80) return static_cast<int>(code);
   for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {

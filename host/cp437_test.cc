@@ -23,6 +23,10 @@ TEST(Cp437, EveryUpperHalfCharacterComesBack) {
              (static_cast<unsigned char>(utf8[2]) & 0x3Fu);
     }
     EXPECT_EQ(Cp437FromCodePoint(code), byte);
+    // The Windows console's code point, with no UTF-8 in between, is the same.
+    EXPECT_EQ(Cp437CodePoint(static_cast<char>(byte)), code);
   }
   EXPECT_EQ(Cp437FromCodePoint(U'€'), -1);
+  EXPECT_EQ(Cp437CodePoint('\x1b'), u'\x1b');
+  EXPECT_EQ(Cp437CodePoint('A'), u'A');
 }

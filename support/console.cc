@@ -1,11 +1,14 @@
-// The console over the host (host/console.h): the screen, the line editor,
-// the speaker, standard output, and the break key honoured before each.
+// The console over the host (host/terminal.h, host/clock.h): the screen, the
+// line editor, the speaker, standard output, and the break key honoured
+// before each.
 #include "support/console.h"
 
 #include <string>
 
-#include "host/console.h"
-#include "host/files.h"
+#include "host/clock.h"
+#include "host/process.h"
+#include "host/status.h"
+#include "host/terminal.h"
 #include "support/runtime.h"
 
 void InitConsole() {
@@ -93,7 +96,7 @@ void StartTone(int hertz) {
 }
 
 void Wait(int milliseconds) {
-  host::Sleep(milliseconds);
+  host::Pause(milliseconds);
 }
 
 void StopTone() {

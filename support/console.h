@@ -1,18 +1,18 @@
 // The console: the 80x25 text screen, the keyboard, the speaker, the clock
 // and standard output. console.cc implements it over the platform's host
 // (host/console.h); the in-process tests run it over a scripted console
-// floor (tests/fake_console.cc) instead of a host. The break key and the end of the run are the run-time's
-// (runtime.h), which knows nothing of this console.
+// floor (tests/fake_console.cc) instead of a host. The break key and the end of the run are the
+// run-time's (runtime.h), which knows nothing of this console.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "host/console.h"
+#include "host/clock.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 
-// Today's date (host/console.h).
+// Today's date (host/clock.h).
 using SystemDate = host::Date;
 
 // Brings up the console; call once before any other routine here. The current

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fake_console.h"
+#include "fresh_run.h"
 
 TEST(ReadConsoleLine, EditsAsTheScreenShows) {
   const std::string x126(126, 'x');
@@ -47,7 +48,7 @@ TEST(ReadConsoleLine, EditsAsTheScreenShows) {
       {"Ctrl-C", "ab\x03zz\r", "", 255, "ab^C", ""},
   };
   for (const auto& c : cases) {
-    fake::Reset();
+    FreshRun();
     fake::console.keys = c.keys;
     std::string line;
     const int status = StatusOfRun([&line] { line = std::string(ReadConsoleLine().View()); });
@@ -62,7 +63,7 @@ TEST(ReadConsoleLine, EditsAsTheScreenShows) {
 }
 
 TEST(ReadConsoleLine, OffAScreenTheAnswerIsShownAtEnter) {
-  fake::Reset();
+  FreshRun();
   fake::console.isScreen = false;
   fake::console.keys =
       "ab\x7f"
@@ -74,7 +75,7 @@ TEST(ReadConsoleLine, OffAScreenTheAnswerIsShownAtEnter) {
 }
 
 TEST(Console, ScreenRoutines) {
-  fake::Reset();
+  FreshRun();
   ConsoleWrite("text");
   ClearScreen();
   EXPECT_EQ(fake::Row(1), "");
@@ -100,13 +101,13 @@ TEST(Console, ScreenRoutines) {
 }
 
 TEST(Console, AHostMessageShowsItsControlBytes) {
-  fake::Reset();
+  FreshRun();
   ConsoleWriteHostLine("cannot open /tmp/\x1b[2Jx\x7f: gone");
   EXPECT_EQ(fake::console.messages, "cannot open /tmp/\\x1B[2Jx\\x7F: gone\r\n");
 }
 
 TEST(Console, TheBreakKeyEndsTheRunAtTheNextConsoleRoutine) {
-  fake::Reset();
+  FreshRun();
   SetTextColour(14);
   host::RaiseBreak();
   EXPECT_EQ(StatusOfRun([] { ConsoleWriteLine("never"); }), 255);
@@ -116,7 +117,7 @@ TEST(Console, TheBreakKeyEndsTheRunAtTheNextConsoleRoutine) {
 }
 
 TEST(Console, StandardOutputFailsAsError101) {
-  fake::Reset();
+  FreshRun();
   StdOutWrite("banner\r\n");
   EXPECT_EQ(fake::console.stdOut, "banner\r\n");
   fake::console.stdOutFailure = {101, "No space left on device"};

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/status.h"
 #include "support/runtime.h"
 
 namespace fileservice {

@@ -1,4 +1,4 @@
-// File services over the host (host/files.h, host/commit.h): text files with their
+// File services over the host (host/filesystem.h, host/commit.h): text files with their
 // buffering and line reading, the checks before a file is replaced, the
 // all-or-nothing commit, the break key inside every loop, and the one place
 // where a failed operation becomes a run-time error. Record files are in
@@ -11,7 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "host/console.h"
+#include "host/commit.h"
+#include "host/filesystem.h"
+#include "host/rights.h"
+#include "host/status.h"
+#include "host/traits.h"
 #include "support/console.h"
 #include "support/files-internal.h"
 
@@ -74,7 +78,7 @@ using namespace fileservice;
 
 namespace {
 
-// MORVANE.CFG as a root run decided on it (host/files.h).
+// MORVANE.CFG as a root run decided on it (host/rights.h).
 struct {
   std::string dosName;
   host::BoardConfiguration host;
@@ -84,7 +88,8 @@ void FlushText(TextFile& file, const CallSite& site) {
   std::size_t done = 0;
   while (done < file.used) {
     host::Status status;
-    long long n = host::WriteFile(file.handle, file.buffer.data() + done, file.used - done, status);
+    long long n =
+        host::WriteBytes(file.handle, file.buffer.data() + done, file.used - done, status);
     if (n == host::kInterrupted) {
       CheckBreak();
       continue;
@@ -112,7 +117,7 @@ void FillText(TextFile& file, const CallSite& site) {
     // A file that never ends (a device, a slow pipe) must still yield to the break key.
     CheckBreak();
     host::Status status;
-    long long n = host::ReadFile(file.handle, file.buffer.data(), file.buffer.size(), -1, status);
+    long long n = host::ReadBytes(file.handle, file.buffer.data(), file.buffer.size(), -1, status);
     if (n == host::kInterrupted) continue;
     if (n < 0) Fail(status, site, "read", file.hostPath);
     file.used = static_cast<std::size_t>(n);

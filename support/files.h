@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,23 +16,20 @@
 #include <string_view>
 
 #include "host/commit.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/process.h"
+#include "host/records.h"
+#include "host/status.h"
+#include "host/traits.h"
 #include "support/runtime.h"
 #include "support/short_string.h"
 
-#ifdef MORVANE_HOST_DOS
-// Real-mode DOS: all data shares one 64 KB segment, and there are no threads.
-inline constexpr std::size_t kTextBufferBytes = 2 * 1024;
-inline constexpr std::size_t kRecordBufferBytes = 16 * 1024;
-inline constexpr bool kRecordScanThreads = false;
-#else
-#include <atomic>
-#include <thread>
-inline constexpr std::size_t kTextBufferBytes = 1 << 16;
-inline constexpr std::size_t kRecordBufferBytes = 1 << 17;
+// The host's room for buffers (host/traits.h): on DOS all data shares one
+// 64 KB segment.
+using host::kRecordBufferBytes;
+using host::kTextBufferBytes;
 // StartRecordScan can start a thread (it may still fail for want of one).
-inline constexpr bool kRecordScanThreads = true;
-#endif
+inline constexpr bool kRecordScanThreads = host::kThreads;
 
 // A text file: the host's handle and names (those of an uncommitted file
 // while it is written) and the buffer.
@@ -90,16 +88,18 @@ struct RecordFile {
   std::size_t recordLength = 0;
   std::uint64_t recordCount = 0;
   std::uint64_t position = 0;  // the next record to read
-  // NextMatchingRecord's block: how many records it holds, and the next
-  // one to test.
-  std::size_t blockCount = 0;
-  std::size_t blockNext = 0;
-#ifdef MORVANE_HOST_DOS
+  // NextMatchingRecord's block, as the host holds it, and its next record to
+  // test.
   host::RecordBlock block;
-#endif
-  // Left uninitialised, as in TextFile.
+  std::size_t blockNext = 0;
+  // The room the host reads a block into when it has none of its own, and
+  // copies a record to when it is not in memory. Left uninitialised, as in
+  // TextFile.
   std::array<char, kBufferBytes> buffer;
 };
+
+// Picks records by a field (host/records.h).
+using host::RecordKey;
 
 // Opens an existing file of records of `recordLength` bytes (at most
 // RecordFile::kBufferBytes); the record count is the size divided by the
@@ -108,47 +108,43 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
                     CallSite site = CallSite::Here());
 std::uint64_t RecordCount(const RecordFile& file);
 void SeekRecord(RecordFile& file, std::uint64_t record);
-// The records from the current position up to `last` (not included): sets
-// `records` to the first of those read and returns how many whole records
-// follow it, valid until the next call; 0 once `last` is reached. A file that
-// ends sooner is error 100.
-std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records,
-                        CallSite site = CallSite::Here());
 // The next record from the current position up to `last` (not included) that
 // matches `key`: sets `record` to its bytes, valid until the next call, and
-// returns true; false once `last` is reached. Records are read as NextRecords
-// reads them, but only those that match are copied (DOS).
-bool NextMatchingRecord(RecordFile& file, std::uint64_t last, const host::RecordKey& key,
+// returns true; false once `last` is reached. Records are read in large
+// blocks, and only those that match are copied, where the host reads them
+// outside the program's memory (DOS). A file that ends sooner is error 100.
+bool NextMatchingRecord(RecordFile& file, std::uint64_t last, const RecordKey& key,
                         const char*& record, CallSite site = CallSite::Here());
 
 // Records read on a thread of their own while the caller goes on: a visitor
-// is called there with each block of whole records in turn and returns how
-// many of them it took; taking fewer than all ends the scan. A visitor must
-// leave the console and the files alone.
-using RecordVisitor = std::size_t (*)(const char* records, std::size_t count);
+// is called there with each record that matches the scan's key, in turn, and
+// returns whether it took it; one that it does not take ends the scan. A
+// visitor must leave the console and the files alone.
+using RecordVisitor = bool (*)(const char* record);
 struct RecordScan {
   RecordScan() = default;
   RecordScan(const RecordScan&) = delete;
   RecordScan& operator=(const RecordScan&) = delete;
   ~RecordScan();  // stops a scan still going: the run may end in the middle
 
-#ifndef MORVANE_HOST_DOS
-  std::thread thread;
+  host::Thread thread;
   std::atomic<bool> stopping{false};
-#endif
-  std::string hostPath;
+  const RecordFile* file = nullptr;
+  std::uint64_t last = 0;
+  RecordKey key;
+  RecordVisitor visitor = nullptr;
   std::uint64_t next = 0;  // the first record not taken
   host::Status status;     // a failed read
 };
 
-// Starts visiting records [first, last) of an open file, which must stay open
-// until FinishRecordScan. False when no thread can be had (a process limit,
-// little memory, a host without threads): then nothing was started, and the
-// caller reads on alone.
+// Starts visiting the records [first, last) of an open file that match
+// `key`; the file must stay open until FinishRecordScan. False when no
+// thread can be had (a process limit, little memory, a host without
+// threads): then nothing was started, and the caller reads on alone.
 bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
-                     std::uint64_t last, RecordVisitor visitor);
+                     std::uint64_t last, const RecordKey& key, RecordVisitor visitor);
 // Waits for the scan to end and returns the first record it did not take. A
-// read that failed there ends the run here, as in NextRecords.
+// read that failed there ends the run here, as in NextMatchingRecord.
 std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site = CallSite::Here());
 // Ends a scan still going, after the block at hand, and waits for it.
 void StopRecordScan(RecordScan& scan);

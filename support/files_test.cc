@@ -110,31 +110,32 @@ namespace {
 
 constexpr std::size_t kLength = 315;
 
-// Records numbered in their first four bytes from 1000 on, a block's worth
+// Records numbered in their first four bytes from 1000 on, each with an
+// empty field after the number that kEveryRecord picks, a block's worth
 // several times over, and a partial record at the end.
 std::string NumberedRecords(std::size_t count) {
   std::string bytes;
   for (std::size_t i = 0; i < count; ++i) {
     std::string record(kLength, static_cast<char>('A' + i % 26));
     record.replace(0, 4, std::to_string(1000 + i));
+    record[4] = '\0';
     bytes += record;
   }
   return bytes;
 }
+constexpr RecordKey kEveryRecord{4, 0, {}};
 
 // The numbers of the records given, joined with ' '; a visitor for
 // StartRecordScan takes them all, or stops at record 1600.
 std::string visited;
-std::size_t VisitAll(const char* records, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) visited += std::string(records + i * kLength, 4) + " ";
-  return count;
+bool VisitAll(const char* record) {
+  visited += std::string(record, 4) + " ";
+  return true;
 }
-std::size_t VisitUpTo1600(const char* records, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (std::string(records + i * kLength, 4) == "2600") return i;
-    visited += std::string(records + i * kLength, 4) + " ";
-  }
-  return count;
+bool VisitUpTo1600(const char* record) {
+  if (std::string(record, 4) == "2600") return false;
+  visited += std::string(record, 4) + " ";
+  return true;
 }
 
 std::string Numbers(std::size_t first, std::size_t last) {
@@ -159,10 +160,8 @@ TEST(RecordFile, ReadsWholeRecordsFromAnyRecordUpToALimit) {
   for (const auto& range : ranges) {
     SeekRecord(file, range.first);
     std::string got;
-    const char* records = nullptr;
-    while (std::size_t count = NextRecords(file, range.last, records)) {
-      got.append(records, count * kLength);
-    }
+    const char* record = nullptr;
+    while (NextMatchingRecord(file, range.last, kEveryRecord, record)) got.append(record, kLength);
     EXPECT_EQ(got, bytes.substr(range.first * kLength, (range.last - range.first) * kLength))
         << range.first << "-" << range.last;
   }
@@ -180,7 +179,7 @@ TEST(RecordFile, AScanOnItsOwnThreadTakesWhatItsVisitorTakes) {
   } cases[] = {{VisitAll, 700, 2000, 2000}, {VisitUpTo1600, 700, 2000, 1600}, {VisitAll, 5, 5, 5}};
   for (const auto& c : cases) {
     visited.clear();
-    StartRecordScan(scan, file, c.first, c.last, c.visitor);
+    StartRecordScan(scan, file, c.first, c.last, kEveryRecord, c.visitor);
     EXPECT_EQ(FinishRecordScan(scan), c.next);
     EXPECT_EQ(visited, Numbers(c.first, c.next));
   }
@@ -191,10 +190,10 @@ namespace {
 // A visitor that holds its scan until the process starts to exit.
 std::atomic<bool> scanStarted{false};
 std::atomic<bool> exiting{false};
-std::size_t VisitUntilExit(const char*, std::size_t count) {
+bool VisitUntilExit(const char*) {
   scanStarted = true;
   while (!exiting) std::this_thread::yield();
-  return count;
+  return true;
 }
 
 }  // namespace
@@ -209,7 +208,7 @@ TEST(RecordFile, ARunThatEndsDuringAScanStopsItFirst) {
         static RecordFile file;
         OpenRecordFile(file, "users.dat", kLength);
         static RecordScan scan;
-        StartRecordScan(scan, file, 0, 2000, VisitUntilExit);
+        StartRecordScan(scan, file, 0, 2000, kEveryRecord, VisitUntilExit);
         std::atexit([] { exiting = true; });  // runs before the scan's destructor
         while (!scanStarted) std::this_thread::yield();
         std::exit(7);
@@ -226,7 +225,7 @@ TEST(RecordFile, AFileThatEndsTooSoonIsError100OnTheThreadThatAsks) {
         OpenRecordFile(file, "users.dat", kLength);
         truncate("users.dat", 1500 * kLength + 20);  // cut after the count was taken
         RecordScan scan;
-        StartRecordScan(scan, file, 1000, 2000, VisitAll);
+        StartRecordScan(scan, file, 1000, 2000, kEveryRecord, VisitAll);
         FinishRecordScan(scan);
       },
       testing::ExitedWithCode(100), "inside a record");
@@ -235,8 +234,8 @@ TEST(RecordFile, AFileThatEndsTooSoonIsError100OnTheThreadThatAsks) {
         RecordFile file;
         OpenRecordFile(file, "users.dat", kLength);
         truncate("users.dat", 10);
-        const char* records = nullptr;
-        NextRecords(file, 2000, records);
+        const char* record = nullptr;
+        NextMatchingRecord(file, 2000, kEveryRecord, record);
       },
       testing::ExitedWithCode(100), "inside a record");
 }

@@ -1,13 +1,12 @@
-// The record services of files.h: whole records of a file read in large
-// blocks, on the caller's thread or on one of their own.
+// The record services of files.h over the host's (host/records.h): whole
+// records of a file read in large blocks, those that match a key picked out,
+// on the caller's thread or on one of their own.
 #include <algorithm>
 #include <memory>
 #include <string>
-#ifndef MORVANE_HOST_DOS
-#include <system_error>
-#endif
 
-#include "host/console.h"
+#include "host/process.h"
+#include "host/records.h"
 #include "support/files-internal.h"
 #include "support/files.h"
 
@@ -15,53 +14,61 @@ using namespace fileservice;
 
 namespace {
 
-// Reads whole records [first, last) of `file` into `buffer` of `bytes`, as
-// many as fit; returns how many, or kFailed with `status` set, a file that
-// ends sooner being error 100. `interrupted` runs when a signal cut a read
-// short, before it is repeated.
-long long ReadRecordsAt(const RecordFile& file, std::uint64_t first, std::uint64_t last,
-                        char* buffer, std::size_t bytes, host::Status& status,
-                        void (*interrupted)()) {
-  const std::uint64_t fit = bytes / file.recordLength;
-  const auto want = static_cast<std::size_t>(std::min(fit, last - first) * file.recordLength);
-  const std::uint64_t offset = first * file.recordLength;
-  std::size_t got = 0;
-  while (got < want) {
-    long long n =
-        host::ReadFile(file.handle, buffer + got, want - got,
-                       static_cast<long long>(offset) + static_cast<long long>(got), status);
-    if (n == host::kInterrupted) {
-      interrupted();
-      continue;
-    }
-    if (n < 0) return host::kFailed;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < file.recordLength) {
+// Reads the block of whole records from `first` on, up to `last`, into the
+// host's block or `spare`; returns the bytes read, kFailed with `status` set
+// (a file that ends inside a record is error 100) or kInterrupted.
+long long ReadBlock(const RecordFile& file, std::uint64_t first, std::uint64_t last, char* spare,
+                    std::size_t spareBytes, host::RecordBlock& block, host::Status& status) {
+  // At most 65,535 records a call, more than any host's block holds.
+  const long long got =
+      host::ReadRecordBlock(file.handle, first * file.recordLength, file.recordLength,
+                            static_cast<std::size_t>(std::min<std::uint64_t>(last - first, 0xFFFF)),
+                            spare, spareBytes, block, status);
+  if (got >= 0 && static_cast<std::size_t>(got) < file.recordLength) {
     status = {100, "the file ends inside a record"};
     return host::kFailed;
   }
-  return static_cast<long long>(got / file.recordLength);
+  return got;
 }
 
-#ifndef MORVANE_HOST_DOS
-// The scan's own thread: no signal comes here, and a read cut short is
-// simply repeated.
-void VisitRecords(RecordScan* scan, const RecordFile* file, std::uint64_t last,
-                  RecordVisitor visitor) {
-  host::BlockSignalsInThisThread();
-  std::unique_ptr<char[]> buffer(new char[RecordFile::kBufferBytes]);
-  while (scan->next < last && !scan->stopping.load(std::memory_order_relaxed)) {
-    long long count = ReadRecordsAt(*file, scan->next, last, buffer.get(), RecordFile::kBufferBytes,
-                                    scan->status, [] {});
-    if (count < 0) return;
-    const std::size_t taken = visitor(buffer.get(), static_cast<std::size_t>(count));
-    scan->next += taken;
-    if (taken < static_cast<std::size_t>(count)) return;
+// Reads the next block of records for NextMatchingRecord.
+void NextBlock(RecordFile& file, std::uint64_t last, const CallSite& site) {
+  for (;;) {
+    CheckBreak();
+    host::Status status;
+    const long long got = ReadBlock(file, file.position, last, file.buffer.data(),
+                                    file.buffer.size(), file.block, status);
+    if (got == host::kInterrupted) continue;
+    if (got < 0) Fail(status, site, "read", file.hostPath);
+    file.position += file.block.count;
+    return;
   }
 }
-#endif
+
+// The scan's own thread (no signal comes here): the scan's records, a block
+// at a time, each that matches handed to the visitor. A read cut short is
+// simply repeated.
+void VisitRecords(void* argument) {
+  RecordScan& scan = *static_cast<RecordScan*>(argument);
+  const std::size_t length = scan.file->recordLength;
+  std::unique_ptr<char[]> spare(new char[kRecordBufferBytes]);
+  host::RecordBlock block;
+  while (scan.next < scan.last && !scan.stopping.load(std::memory_order_relaxed)) {
+    const long long got = ReadBlock(*scan.file, scan.next, scan.last, spare.get(),
+                                    kRecordBufferBytes, block, scan.status);
+    if (got == host::kInterrupted) continue;
+    if (got < 0) return;
+    for (std::size_t at = 0;; ++at) {
+      at = host::FindRecord(block, at, length, scan.key);
+      if (at == block.count) break;
+      if (!scan.visitor(host::RecordAt(block, at, length, spare.get()))) {
+        scan.next += at;
+        return;
+      }
+    }
+    scan.next += block.count;
+  }
+}
 
 }  // namespace
 
@@ -70,8 +77,7 @@ void OpenRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
   CheckBreak();
   file.hostPath = CheckedHostName(dosPath, site, "open");
   file.recordLength = recordLength;
-  file.position = 0;
-  file.blockCount = file.blockNext = 0;
+  SeekRecord(file, 0);
   file.recordCount = OpenCheckedForReading(file.handle, file.hostPath, site) / recordLength;
 }
 
@@ -81,127 +87,55 @@ std::uint64_t RecordCount(const RecordFile& file) {
 
 void SeekRecord(RecordFile& file, std::uint64_t record) {
   file.position = record;
-  file.blockCount = file.blockNext = 0;
+  file.block.count = file.blockNext = 0;
 }
 
-std::size_t NextRecords(RecordFile& file, std::uint64_t last, const char*& records, CallSite site) {
-  if (file.position >= last) return 0;
-  CheckBreak();
-  host::Status status;
-  long long count = ReadRecordsAt(file, file.position, last, file.buffer.data(), file.buffer.size(),
-                                  status, CheckBreak);
-  if (count < 0) Fail(status, site, "read", file.hostPath);
-  file.position += static_cast<std::uint64_t>(count);
-  records = file.buffer.data();
-  return static_cast<std::size_t>(count);
-}
-
-namespace {
-
-#ifdef MORVANE_HOST_DOS
-// Reads the next block of records where DOS puts them; returns how many.
-std::size_t NextBlock(RecordFile& file, std::uint64_t last, const CallSite& site) {
-  CheckBreak();
-  host::Status status;
-  const long long got = host::ReadRecordBlock(
-      file.handle, static_cast<std::uint32_t>(file.position * file.recordLength), file.recordLength,
-      static_cast<std::size_t>(std::min<std::uint64_t>(last - file.position, 0xFFFF)),
-      file.buffer.data(), file.buffer.size(), file.block, status);
-  if (got < 0) Fail(status, site, "read", file.hostPath);
-  if (static_cast<std::size_t>(got) < file.recordLength) {
-    Fail(100, site, "read", file.hostPath, "the file ends inside a record");
-  }
-  file.position += file.block.count;
-  return file.block.count;
-}
-
-// The first record of the block from `from` on that matches, or the count.
-std::size_t FindInBlock(const RecordFile& file, std::size_t from, const host::RecordKey& key) {
-  return host::FindRecord(file.block, from, file.recordLength, key);
-}
-
-const char* RecordInBlock(RecordFile& file, std::size_t index) {
-  return host::RecordAt(file.block, index, file.recordLength, file.buffer.data());
-}
-#else
-std::size_t NextBlock(RecordFile& file, std::uint64_t last, const CallSite& site) {
-  const char* records;
-  return NextRecords(file, last, records, site);
-}
-
-std::size_t FindInBlock(const RecordFile& file, std::size_t from, const host::RecordKey& key) {
-  const char* record = file.buffer.data() + from * file.recordLength;
-  for (; from < file.blockCount; ++from, record += file.recordLength) {
-    if (host::KeyMatches(record, key)) break;
-  }
-  return from;
-}
-
-const char* RecordInBlock(RecordFile& file, std::size_t index) {
-  return file.buffer.data() + index * file.recordLength;
-}
-#endif
-
-}  // namespace
-
-bool NextMatchingRecord(RecordFile& file, std::uint64_t last, const host::RecordKey& key,
+bool NextMatchingRecord(RecordFile& file, std::uint64_t last, const RecordKey& key,
                         const char*& record, CallSite site) {
   for (;;) {
-    if (file.blockNext < file.blockCount) {
-      const std::size_t found = FindInBlock(file, file.blockNext, key);
-      if (found < file.blockCount) {
+    if (file.blockNext < file.block.count) {
+      const std::size_t found =
+          host::FindRecord(file.block, file.blockNext, file.recordLength, key);
+      if (found < file.block.count) {
         file.blockNext = found + 1;
-        record = RecordInBlock(file, found);
+        record = host::RecordAt(file.block, found, file.recordLength, file.buffer.data());
         return true;
       }
     }
-    file.blockCount = file.blockNext = 0;
+    file.block.count = file.blockNext = 0;
     if (file.position >= last) return false;
-    file.blockCount = NextBlock(file, last, site);
+    NextBlock(file, last, site);
   }
 }
 
-#ifdef MORVANE_HOST_DOS
-// No threads here: the caller reads every record itself.
-bool StartRecordScan(RecordScan&, const RecordFile&, std::uint64_t, std::uint64_t, RecordVisitor) {
-  return false;
-}
-
-std::uint64_t FinishRecordScan(RecordScan& scan, CallSite) {
-  return scan.next;
-}
-
-void StopRecordScan(RecordScan&) {}
-
-RecordScan::~RecordScan() = default;
-#else
 bool StartRecordScan(RecordScan& scan, const RecordFile& file, std::uint64_t first,
-                     std::uint64_t last, RecordVisitor visitor) {
+                     std::uint64_t last, const RecordKey& key, RecordVisitor visitor) {
   StopRecordScan(scan);  // one that a failure left behind
-  scan.hostPath = file.hostPath;
+  scan.file = &file;
+  scan.last = last;
+  scan.key = key;
+  scan.visitor = visitor;
   scan.next = first;
   scan.status = {};
   scan.stopping = false;
-  try {
-    scan.thread = std::thread(VisitRecords, &scan, &file, last, visitor);
-  } catch (const std::system_error&) {
-    return false;
+  if constexpr (kRecordScanThreads) {
+    return host::StartThread(scan.thread, VisitRecords, &scan);
+  } else {
+    return false;  // and the scan's thread is left out of the program
   }
-  return true;
 }
 
 std::uint64_t FinishRecordScan(RecordScan& scan, CallSite site) {
-  scan.thread.join();
-  if (scan.status.Failed()) Fail(scan.status, site, "read", scan.hostPath);
+  host::JoinThread(scan.thread);
+  if (scan.status.Failed()) Fail(scan.status, site, "read", scan.file->hostPath);
   return scan.next;
 }
 
 void StopRecordScan(RecordScan& scan) {
   scan.stopping = true;
-  if (scan.thread.joinable()) scan.thread.join();
+  host::JoinThread(scan.thread);
 }
 
 RecordScan::~RecordScan() {
   StopRecordScan(*this);
 }
-#endif

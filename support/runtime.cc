@@ -6,7 +6,8 @@
 #include <string>
 
 #include "host/commit.h"
-#include "host/console.h"
+#include "host/process.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void SettleBreak() {
   // The screen gets its own colour back, the terminal is left as it was found.
   if (colourChanged) host::SetConsoleColour(-1);
   host::StopConsole();
-  host::ExitProcess(status);
+  host::EndProcess(status);
 }
 
 void DiscardUncommittedFiles() {

@@ -1,7 +1,7 @@
 // The run-time services: how a run ends. The break key, the run-time error
-// report, the end of the run and the clean-up of files not yet committed. runtime.cc
-// implements them over the host (host/console.h, host/files.h); the
-// in-process tests run it over the scripted console floor
+// report, the end of the run and the clean-up of files not yet committed.
+// runtime.cc implements them over the host (host/process.h, host/terminal.h,
+// host/commit.h); the in-process tests run it over the scripted console floor
 // (tests/fake_console.cc), where the end of a run is an exception.
 #pragma once
 
@@ -46,7 +46,7 @@ void SettleBreak();
 // Removes every file not yet committed. Safe in a signal handler.
 void DiscardUncommittedFiles();
 
-// A host's own failure that ends the run (host/console.h's FailureReport):
+// A host's own failure that ends the run (host/process.h's FailureReport):
 // the run-time error report with the host's words.
 [[noreturn]] void HostFailure(int status, const char* what);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_console.h"
+#include "fresh_run.h"
 #include "support/console.h"
 
 TEST(RunTimeError, ReportsInWordsThenTheClassicLine) {
@@ -51,7 +52,7 @@ TEST(RunTimeError, ReportsInWordsThenTheClassicLine) {
        "Runtime error 101 at B93C:BEEF.\r\n"},
   };
   for (const auto& c : cases) {
-    fake::Reset();
+    FreshRun();
     EXPECT_EQ(StatusOfRun([&c] { RunTimeError(c.number, c.site, c.words); }), c.number);
     EXPECT_EQ(fake::console.messages, c.message) << c.number;
     EXPECT_EQ(fake::console.stdOut, c.report) << c.number;
@@ -60,7 +61,7 @@ TEST(RunTimeError, ReportsInWordsThenTheClassicLine) {
 }
 
 TEST(RunTimeError, AFailingStandardOutputLeavesTheWords) {
-  fake::Reset();
+  FreshRun();
   fake::console.stdOutFailure = {101, "gone"};
   EXPECT_EQ(StatusOfRun([] { RunTimeError(2, {"files.cc", 1}, "cannot open a: gone"); }), 2);
   EXPECT_EQ(fake::console.messages, "morvane: cannot open a: gone\r\n");
@@ -68,7 +69,7 @@ TEST(RunTimeError, AFailingStandardOutputLeavesTheWords) {
 }
 
 TEST(RunTimeError, AHostsOwnFailureIsReportedAsAnyOther) {
-  fake::Reset();
+  FreshRun();
   InitConsole();  // hands the report to the host
   EXPECT_EQ(StatusOfRun([] { host::ReportFailure(203, "out of memory"); }), 203);
   EXPECT_EQ(fake::console.messages, "morvane: out of memory\r\n");
@@ -76,7 +77,7 @@ TEST(RunTimeError, AHostsOwnFailureIsReportedAsAnyOther) {
 }
 
 TEST(Break, IsHonouredUntilTheRunIsSettled) {
-  fake::Reset();
+  FreshRun();
   host::RaiseBreak();
   EXPECT_EQ(StatusOfRun(CheckBreak), 255);
   EXPECT_EQ(fake::console.written, "^C\r\n");
@@ -89,7 +90,7 @@ TEST(Break, IsHonouredUntilTheRunIsSettled) {
 }
 
 TEST(EndRun, GivesTheScreenItsColourBackOnceChanged) {
-  fake::Reset();
+  FreshRun();
   SetTextColour(12);
   EXPECT_EQ(StatusOfRun([] { EndRun(0); }), 0);
   EXPECT_EQ(fake::console.colour, fake::kScreenColour);

@@ -31,8 +31,8 @@ ShortString<> LeftPart(const ShortString<>& s, int n) {
 }
 
 ShortString<> RightAlign(const ShortString<>& s, std::uint8_t width, char fill) {
-  // One result on every path, so that it is built in the caller's place: this
-  // runs for every listed user, and a copy moves all 256 bytes.
+  // One result on every path, so that it is built in the caller's place: a
+  // copy moves all 256 bytes.
   ShortString<> result;
   if (s.Length() < width) result.Append(width - s.Length(), fill);
   result.Append(s.View().substr(0, width));

@@ -1,5 +1,6 @@
 // The scripted console floor (fake_console.h): every routine of
-// host/console.h, the break key's state included, over a screen in memory.
+// host/terminal.h, host/clock.h and host/process.h but threads, the break
+// key's state included, over a screen in memory.
 #include "fake_console.h"
 
 #include <string>
@@ -152,7 +153,7 @@ void StartTone(int hertz) {
 void StopTone() {
   console.sounds.emplace_back("silence");
 }
-void Sleep(int milliseconds) {
+void Pause(int milliseconds) {
   console.sounds.push_back(std::to_string(milliseconds) + " ms");
 }
 
@@ -181,10 +182,10 @@ void SetFailureReport(FailureReport report) {
 
 [[noreturn]] void ReportFailure(int status, const char* what) {
   if (fake::failureReport != nullptr) fake::failureReport(status, what);
-  ExitProcess(status);
+  EndProcess(status);
 }
 
-[[noreturn]] void ExitProcess(int status) {
+[[noreturn]] void EndProcess(int status) {
   throw RunEnded{status};
 }
 

@@ -12,8 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/console.h"
-#include "host/files.h"
+#include "host/clock.h"
+#include "host/process.h"
+#include "host/status.h"
+#include "host/terminal.h"
 
 struct RunEnded {
   int status;

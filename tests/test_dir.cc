@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/files.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,7 +56,6 @@ TestDir::TestDir() {
     }
   }
   LiveDirs().push_back({path_, getpid()});
-  ForgetBoardRights();  // what a run as root decided belongs to the last test's board
   previous_ = fs::current_path().string();
   fs::current_path(path_);
 }

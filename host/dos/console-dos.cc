@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <string>
 
-#include "host/console.h"
+#include "host/clock.h"
 #include "host/dos/crt/bios.h"
 #include "host/dos/crt/crt.h"
 #include "host/dos/crt/dosapi.h"
-#include "host/files.h"
+#include "host/dos/status-dos.h"
+#include "host/process.h"
+#include "host/status.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -224,9 +227,7 @@ Status WriteStdOut(std::string_view bytes) {
     const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 0x4000));
     std::uint16_t written = 0;
     const dos::Error error = dos::Write(dos::kStdOut, bytes.data(), count, written);
-    if (error == 5) return {5, "access denied"};
-    if (error != 0) return {101, "DOS error " + std::to_string(error)};
-    if (written < count) return {101, "the disk is full"};
+    if (error != 0 || written < count) return dos::WriteStatus(error);
     bytes.remove_prefix(count);
   }
   return {};
@@ -240,7 +241,7 @@ void StopTone() {
   dos::SpeakerOff();
 }
 
-void Sleep(int milliseconds) {
+void Pause(int milliseconds) {
   if (milliseconds > 0) dos::Wait(static_cast<unsigned>(milliseconds));
 }
 
@@ -255,11 +256,15 @@ void PollBreak() {
   if (dos::TakeBreak() || TakeBreakKey()) RaiseBreak();
 }
 
-void ExitProcess(int status) {
+void EndProcess(int status) {
   dos::ExitProgram(status);
 }
 
 // One thread, no signals.
+bool StartThread(Thread&, void (*)(void*), void*) {
+  return false;
+}
+void JoinThread(Thread&) {}
 void BlockSignalsInThisThread() {}
 
 }  // namespace host

@@ -21,8 +21,12 @@
 #include "host/dos/crt/dosapi.h"
 #include "host/dos/farscan.h"
 #include "host/dos/readahead.h"
+#include "host/dos/status-dos.h"
 #include "host/dos/writebehind.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/records.h"
+#include "host/rights.h"
+#include "host/status.h"
 
 namespace {
 
@@ -55,37 +59,17 @@ dos::ReadAhead readAhead;
 // written out 32 KB at a time instead of 2 KB.
 dos::WriteBehind writeBehind;
 
-// The status of a write that failed with `error`, or stored less than asked.
-host::Status WriteError(dos::Error error) {
-  if (error == 0) return {101, "the disk is full"};
-  return error == 5 ? host::Status{5, "access denied"}
-                    : host::Status{101, "DOS error " + std::to_string(error)};
-}
-
 // Writes out what writeBehind holds for `handle`.
 host::Status FlushHeld(std::uint16_t handle) {
   std::uint16_t written, held;
   const dos::Error error = writeBehind.Flush(handle, written, held);
-  if (error != 0 || written < held) return WriteError(error);
+  if (error != 0 || written < held) return dos::WriteStatus(error);
   return {};
 }
 
 // The status for a DOS error from opening, creating, renaming or deleting.
 host::Status Error(dos::Error error) {
-  switch (error) {
-    case 2:
-      return {2, "file not found"};
-    case 3:
-      return {3, "path not found"};
-    case 4:
-      return {4, "too many open files"};
-    case 5:
-      return {5, "access denied"};
-    case 15:
-      return {3, "invalid drive"};
-    default:
-      return {5, "DOS error " + std::to_string(error)};
-  }
+  return dos::ErrorStatus(error, 5);
 }
 
 // The position of the extension's first character in `path`, or npos when
@@ -229,8 +213,8 @@ Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64
   return {};
 }
 
-long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
-                   Status& status) {
+long long ReadBytes(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                    Status& status) {
   const auto file = static_cast<std::uint16_t>(handle);
   std::size_t done = 0;
   while (done < count) {
@@ -241,8 +225,7 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
                                  : readAhead.ReadAt(file, static_cast<std::uint32_t>(offset) + done,
                                                     buffer + done, want, got);
     if (error != 0) {
-      status = error == 5 ? Status{5, "access denied"}
-                          : Status{100, "DOS error " + std::to_string(error)};
+      status = dos::ErrorStatus(error, 100);
       return kFailed;
     }
     done += got;
@@ -251,20 +234,24 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
   return static_cast<long long>(done);
 }
 
-long long ReadRecordBlock(FileHandle handle, std::uint32_t offset, std::size_t length,
+// A block is where DOS read it, in memory outside the data segment when DOS
+// has some to give: its place is its segment and its offset there, even in
+// the data segment.
+long long ReadRecordBlock(FileHandle handle, std::uint64_t offset, std::size_t length,
                           std::size_t most, char* spare, std::size_t spareBytes, RecordBlock& block,
                           Status& status) {
-  std::uint16_t got = 0;
+  std::uint16_t got = 0, segment = 0, at = 0;
   const std::uint32_t bytes =
       static_cast<std::uint32_t>(std::min<std::size_t>(most, 0xFFFF / length) * length);
   if (const dos::Error error = readAhead.ReadInPlace(
-          static_cast<std::uint16_t>(handle), offset, bytes, static_cast<std::uint16_t>(length),
-          spare, static_cast<std::uint16_t>(std::min<std::size_t>(spareBytes, 0xFFF0)),
-          block.segment, block.offset, got)) {
-    status =
-        error == 5 ? Status{5, "access denied"} : Status{100, "DOS error " + std::to_string(error)};
+          static_cast<std::uint16_t>(handle), static_cast<std::uint32_t>(offset), bytes,
+          static_cast<std::uint16_t>(length), spare,
+          static_cast<std::uint16_t>(std::min<std::size_t>(spareBytes, 0xFFF0)), segment, at,
+          got)) {
+    status = dos::ErrorStatus(error, 100);
     return kFailed;
   }
+  block.place = static_cast<std::uint32_t>(segment) << 16 | at;
   block.count = got / length;
   return got;
 }
@@ -273,34 +260,37 @@ std::size_t FindRecord(const RecordBlock& block, std::size_t from, std::size_t l
                        const RecordKey& key) {
   const auto word = static_cast<std::uint16_t>(static_cast<unsigned char>(key.bytes[0]) |
                                                static_cast<unsigned char>(key.bytes[1]) << 8);
-  return FarFindRecord(block.segment, block.offset, from, block.count, length, key.offset,
-                       key.length, word);
+  return FarFindRecord(static_cast<std::uint16_t>(block.place >> 16),
+                       static_cast<std::uint16_t>(block.place), from, block.count, length,
+                       key.offset, key.length, word);
 }
 
 const char* RecordAt(const RecordBlock& block, std::size_t index, std::size_t length, char* to) {
-  const auto offset = static_cast<std::uint16_t>(block.offset + index * length);
-  if (block.segment == dos::DataSegment()) {
+  const auto segment = static_cast<std::uint16_t>(block.place >> 16);
+  const auto offset =
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(block.place) + index * length);
+  if (segment == dos::DataSegment()) {
     // A near pointer is the offset in the data segment, nothing more.
     return reinterpret_cast<const char*>(  // NOLINT(performance-no-int-to-ptr)
         static_cast<std::uintptr_t>(offset));
   }
-  dos::CopyFromSegment(block.segment, offset, to, static_cast<std::uint16_t>(length));
+  dos::CopyFromSegment(segment, offset, to, static_cast<std::uint16_t>(length));
   return to;
 }
 
-long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
+long long WriteBytes(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
   std::size_t done = 0;
   while (done < count) {
     const auto want = static_cast<std::uint16_t>(std::min<std::size_t>(count - done, 0x8000));
     std::uint16_t written = 0;
     if (dos::Error error =
             writeBehind.Write(static_cast<std::uint16_t>(handle), buffer + done, want, written)) {
-      status = WriteError(error);
+      status = dos::WriteStatus(error);
       return kFailed;
     }
     // DOS stores what fits and says nothing more: the disk is full.
     if (written < want) {
-      status = WriteError(0);
+      status = dos::WriteStatus(0);
       return kFailed;
     }
     done += written;
@@ -311,7 +301,9 @@ long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, St
 Status SyncFile(FileHandle handle) {
   if (Status held = FlushHeld(static_cast<std::uint16_t>(handle)); held.Failed()) return held;
   if (dos::Error error = dos::Commit(static_cast<std::uint16_t>(handle))) {
-    return {error == 5 ? 5 : 101, "cannot commit: DOS error " + std::to_string(error)};
+    Status status = dos::ErrorStatus(error, 101);
+    status.reason.insert(0, "cannot commit: ");
+    return status;
   }
   return {};
 }
@@ -390,7 +382,9 @@ Status ReadyUncommitted(UncommittedFile& file) {
     return held;
   }
   if (dos::Error error = dos::Close(handle)) {
-    return {101, "cannot close: DOS error " + std::to_string(error)};
+    Status status = dos::ErrorStatus(error, 101);
+    status.reason.insert(0, "cannot close: ");
+    return status;
   }
   return {};
 }

@@ -29,8 +29,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/files.h"
+#include "host/filesystem.h"
 #include "host/posix/pathwalk-posix.h"
+#include "host/rights.h"
+#include "host/status.h"
 
 namespace {
 

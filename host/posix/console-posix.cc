@@ -25,10 +25,13 @@
 #include <string>
 
 #include "host/ansicolour.h"
+#include "host/clock.h"
 #include "host/commit.h"
-#include "host/console.h"
 #include "host/cp437.h"
-#include "host/files.h"
+#include "host/posix/errors-posix.h"
+#include "host/process.h"
+#include "host/status.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -338,7 +341,7 @@ Status WriteStdOut(std::string_view bytes) {
   const int error =
       WriteAll(STDOUT_FILENO, stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes));
   if (error == 0 || error == EPIPE) return {};  // a reader that went away wants no more
-  return {error == EACCES || error == EPERM ? 5 : 101, std::strerror(error)};
+  return {WriteErrorNumber(error), std::strerror(error)};
 }
 
 void StartTone(int hertz) {
@@ -357,7 +360,7 @@ void StopTone() {
   SilenceSpeaker();
 }
 
-void Sleep(int milliseconds) {
+void Pause(int milliseconds) {
   timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }
@@ -371,7 +374,7 @@ Date Today() {
           local.tm_wday};
 }
 
-void ExitProcess(int status) {
+void EndProcess(int status) {
   std::exit(status);
 }
 

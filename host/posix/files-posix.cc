@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "host/commit.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/posix/errors-posix.h"
 #include "host/posix/hostpath.h"
 #include "host/posix/pathwalk-posix.h"
 #include "host/posix/uncommitted-posix.h"
+#include "host/status.h"
 
 using host::UncommittedFile;
 
@@ -66,18 +68,6 @@ bool RememberPending(int descriptor, int directory, const std::string& name) {
 
 void ForgetPending(int descriptor) {
   if (PendingFile* slot = FindPending(descriptor)) slot->used = false;
-}
-
-// The DOS error number for an errno from writing or closing a file.
-int WriteErrorNumber(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return 5;
-    default:  // ENOSPC, EDQUOT, EFBIG, EIO and a short write
-      return 101;
-  }
 }
 
 host::Status Error(int number, int error) {
@@ -138,7 +128,7 @@ host::Status NameUncommitted(UncommittedFile& file) {
       RememberPending(descriptor, directory, name);  // its slot is taken already
       return {};
     }
-    if (errno != EEXIST) return Error(errno == ENOSPC || errno == EDQUOT ? 101 : 5, errno);
+    if (errno != EEXIST) return Error(StoreErrorNumber(errno), errno);
   }
 }
 
@@ -189,8 +179,8 @@ Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64
   return {};
 }
 
-long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
-                   Status& status) {
+long long ReadBytes(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                    Status& status) {
   const int descriptor = static_cast<int>(handle);
   ssize_t n = offset < 0 ? read(descriptor, buffer, count)
                          : pread(descriptor, buffer, count, static_cast<off_t>(offset));
@@ -200,7 +190,7 @@ long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long
   return kFailed;
 }
 
-long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
+long long WriteBytes(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
   ssize_t n = write(static_cast<int>(handle), buffer, count);
   if (n > 0) return n;
   if (n < 0 && errno == EINTR) return kInterrupted;

@@ -1,5 +1,8 @@
 #include "host/posix/namematch.h"
 
+namespace {
+
+// Compares two names, ignoring the case of ASCII letters.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -10,6 +13,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+}  // namespace
 
 void NameMatch::Consider(std::string_view entry) {
   if (SameNameIgnoringCase(entry, wanted) && (best.empty() || entry < best)) best = entry;

@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-// Compares two names, ignoring the case of ASCII letters.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
-
 // Picks, among the entries of a directory offered one by one, the one that
 // matches `wanted` in any letter case. Among several the first by byte order
 // wins, so that the choice does not depend on the directory's order.

@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 
-#include "host/posix/uncommitted-posix.h"
+#include "host/posix/errors-posix.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
         break;
       }
       close(directory);
-      return Error(error == EACCES || error == EPERM ? 5 : 3, error);
+      return Error(LookupErrorNumber(error), error);
     }
     struct stat info {};
     if (fstat(next, &info) != 0) {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/status.h"
 
 // The entry a path leads to: its directory, held open, and its name there.
 struct PathEntry {

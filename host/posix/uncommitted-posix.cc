@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/posix/errors-posix.h"
 #include "host/tempname.h"
 
 namespace {
@@ -58,7 +59,7 @@ host::Status CopyAside(int directory, int from, const std::string& name, int& co
       unlinkat(directory, name.c_str(), 0);
       close(copy);
       copy = -1;
-      return Error(error == ENOSPC || error == EDQUOT ? 101 : 5, error);
+      return Error(StoreErrorNumber(error), error);
     }
     if (n == 0) return {};
     offset += n;
@@ -66,31 +67,6 @@ host::Status CopyAside(int directory, int from, const std::string& name, int& co
 }
 
 }  // namespace
-
-// The DOS number for an errno from opening or creating a file in a directory
-// already open; a missing entry there means the directory went away.
-int CreateErrorNumber(int error) {
-  switch (error) {
-    case ENOENT:  // the directory was removed meanwhile
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 101;
-    default:
-      return 5;
-  }
-}
-
-int OpenErrorNumber(int error) {
-  return error == ENOENT ? 2 : CreateErrorNumber(error);
-}
 
 std::string NewTemporaryName(const std::string& target) {
   std::uint64_t random = 0;

@@ -8,13 +8,6 @@
 
 #include "host/commit.h"
 
-// The DOS error number for an errno from opening or creating a file in a
-// directory already open: ENOENT is 3, the directory having gone.
-int CreateErrorNumber(int error);
-// The DOS error number for an errno from opening an existing file: a
-// missing one is not found.
-int OpenErrorNumber(int error);
-
 // ".<name>.XXXXXX", the name cut so that the whole fits in one entry name.
 std::string NewTemporaryName(const std::string& target);
 

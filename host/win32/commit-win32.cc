@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "host/commit.h"
-#include "host/console.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/status.h"
 #include "host/tempname.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"

@@ -1,24 +1,26 @@
 // The console host on Windows.
 //
 // The console is standard error and the keyboard standard input. On a real
-// console CP437 is shown through the code page table as UTF-16, and the ANSI
-// sequences of the banner and the notice are drawn by the program itself
-// (ansidraw) through the console API: consoles before Windows 10 show them as
-// text, and so does wine's, although it accepts the mode that asks it to draw
-// them. Redirected handles get the bytes unchanged. Whatever the run changed,
-// the console's colours and modes, is put back at its end.
+// console the program draws the cells itself through the console API: CP437
+// as the UTF-16 of the code page table, the screen control straight on the
+// cells, and the ANSI sequences of the banner as the drawer (ansidraw) reads
+// them: consoles before Windows 10 show sequences as text, and so does
+// wine's, although it accepts the mode that asks it to draw them. Redirected
+// handles get the bytes unchanged. Whatever the run changed, the console's
+// colours and modes, is put back at its end.
 #include <windows.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "host/ansicolour.h"
+#include "host/ansidraw.h"
+#include "host/clock.h"
 #include "host/commit.h"
-#include "host/console.h"
 #include "host/cp437.h"
-#include "host/files.h"
-#include "host/win32/ansidraw.h"
+#include "host/process.h"
+#include "host/status.h"
+#include "host/terminal.h"
 #include "host/win32/files-win32.h"
 #include "host/win32/wide-win32.h"
 
@@ -65,10 +67,10 @@ HANDLE StandardHandle(DWORD which) {
 
 // Writes everything it can; returns 0 or the error of a failed write (a
 // write that stored nothing counts as a full disk).
-DWORD WriteBytes(HANDLE handle, std::string_view bytes) {
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
       return GetLastError();
     }
     if (written == 0) return ERROR_DISK_FULL;
@@ -103,7 +105,9 @@ class ConsoleCells : public ScreenCells {
     SetConsoleTextAttribute(handle_, static_cast<WORD>(attributes));
   }
   void Write(std::string_view text) override {
-    WriteWide(handle_, WideFromUtf8(Cp437ToUtf8(text)));
+    std::wstring wide(text.size(), L'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) wide[i] = Cp437CodePoint(text[i]);
+    WriteWide(handle_, wide);
   }
   void Fill(CellPosition from, int count) override {
     DWORD done = 0;
@@ -159,7 +163,7 @@ Key ReadConsoleKey() {
 int ReadKeyboardByte() {
   unsigned char byte = 0;
   DWORD read = 0;
-  if (!::ReadFile(keyboard, &byte, 1, &read, nullptr) || read == 0) return -1;
+  if (!ReadFile(keyboard, &byte, 1, &read, nullptr) || read == 0) return -1;
   return byte;
 }
 
@@ -212,7 +216,7 @@ void WriteConsoleText(std::string_view text) {
   if (consoleIsScreen) {
     WriteScreen(console, text);
   } else {
-    WriteBytes(console, text);
+    WriteAll(console, text);
   }
 }
 
@@ -220,27 +224,26 @@ void WriteConsoleMessage(std::string_view text) {
   if (consoleIsScreen) {
     WriteWide(console, WideFromUtf8(text));
   } else {
-    WriteBytes(console, text);
+    WriteAll(console, text);
   }
 }
 
 void ClearConsole() {
-  if (consoleIsScreen) WriteScreen(console, "\x1b[2J\x1b[H");
+  if (!consoleIsScreen) return;
+  ConsoleCells cells(console);
+  AnsiDrawer::Clear(cells);
 }
 
 void MoveConsoleCursor(int column, int row) {
-  if (consoleIsScreen) {
-    WriteScreen(console, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-  }
+  if (!consoleIsScreen) return;
+  ConsoleCells cells(console);
+  AnsiDrawer::MoveTo(cells, column, row);
 }
 
 void SetConsoleColour(int colour) {
   if (!consoleIsScreen) return;
-  if (colour < 0) {
-    WriteScreen(console, "\x1b[0m");
-    return;
-  }
-  WriteScreen(console, "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+  ConsoleCells cells(console);
+  drawer->SetForeground(cells, colour);
 }
 
 void EraseEchoed(std::size_t count) {
@@ -260,7 +263,7 @@ Status WriteStdOut(std::string_view bytes) {
     WriteScreen(standardOutput, bytes);
     return {};
   }
-  const DWORD error = WriteBytes(standardOutput, bytes);
+  const DWORD error = WriteAll(standardOutput, bytes);
   // A reader that went away wants no more.
   if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
       error == ERROR_PIPE_NOT_CONNECTED) {
@@ -280,7 +283,7 @@ void StopTone() {
   tone = 0;
 }
 
-void Sleep(int milliseconds) {
+void Pause(int milliseconds) {
   // Beep sounds for a given time; where it returns at once (wine), the rest
   // of the pause is slept. The tick count wraps to 0 every 49.7 days: the
   // difference of two counts, taken as unsigned 32 bits, is the time between
@@ -289,7 +292,7 @@ void Sleep(int milliseconds) {
   if (tone > 0) Beep(static_cast<DWORD>(tone), static_cast<DWORD>(milliseconds));
   const DWORD elapsed = GetTickCount() - start;
   if (elapsed < static_cast<DWORD>(milliseconds)) {
-    ::Sleep(static_cast<DWORD>(milliseconds) - elapsed);
+    Sleep(static_cast<DWORD>(milliseconds) - elapsed);
   }
 }
 
@@ -299,12 +302,12 @@ Date Today() {
   return {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
 }
 
-void ExitProcess(int status) {
+void EndProcess(int status) {
   std::exit(status);
 }
 
-// The console's control handler runs on a thread of its own; no other
-// thread needs keeping apart.
+// The console's control handler runs on a thread of its own; no thread
+// needs keeping apart from signals.
 void BlockSignalsInThisThread() {}
 
 }  // namespace host

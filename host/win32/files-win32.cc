@@ -19,7 +19,9 @@
 
 #include "host/commit.h"
 #include "host/cp437.h"
-#include "host/files.h"
+#include "host/filesystem.h"
+#include "host/rights.h"
+#include "host/status.h"
 #include "host/tempname.h"
 #include "host/win32/wide-win32.h"
 
@@ -88,6 +90,10 @@ host::Status Error(DWORD error) {
 
 host::Status WriteError(DWORD error) {
   return {error == ERROR_ACCESS_DENIED ? 5 : 101, Words(error)};
+}
+
+host::Status ReadError(DWORD error) {
+  return {error == ERROR_ACCESS_DENIED ? 5 : 100, Words(error)};
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -185,27 +191,27 @@ Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64
   return {};
 }
 
-long long ReadFile(FileHandle handle, char* buffer, std::size_t count, long long offset,
-                   Status& status) {
+long long ReadBytes(FileHandle handle, char* buffer, std::size_t count, long long offset,
+                    Status& status) {
   OVERLAPPED at{};
   if (offset >= 0) {
     at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   }
   DWORD read = 0;
-  if (!::ReadFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &read,
-                  offset >= 0 ? &at : nullptr)) {
+  if (!ReadFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &read,
+                offset >= 0 ? &at : nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
-    status = {error == ERROR_ACCESS_DENIED ? 5 : 100, Words(error)};
+    status = ReadError(error);
     return kFailed;
   }
   return read;
 }
 
-long long WriteFile(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
+long long WriteBytes(FileHandle handle, const char* buffer, std::size_t count, Status& status) {
   DWORD written = 0;
-  if (!::WriteFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &written, nullptr)) {
+  if (!WriteFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &written, nullptr)) {
     status = WriteError(GetLastError());
     return kFailed;
   }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "host/commit.h"
+#include "host/filesystem.h"
+#include "host/status.h"
 
 namespace win32files {
 
@@ -19,9 +21,11 @@ extern HANDLE pending[host::kMostFilesAtOnce];
 void ForgetPending(HANDLE handle);
 
 // The DOS error number and the system's own words for a Windows error from
-// opening, creating or replacing; and for one from writing.
+// opening, creating or replacing; for one from writing; and for one from
+// reading.
 host::Status Error(DWORD error);
 host::Status WriteError(DWORD error);
+host::Status ReadError(DWORD error);
 
 std::string DirectoryOf(const std::string& path);  // with its final separator
 std::string BaseNameOf(const std::string& path);

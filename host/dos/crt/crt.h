@@ -12,9 +12,6 @@ namespace dos {
 // The segment of the program's PSP (the command tail is at PSP:80h).
 std::uint16_t PspSegment();
 
-// The command tail as DOS passed it (PSP:81h up to the CR), unsplit.
-const char* CommandTail();
-
 // Points INT 23h (Ctrl-C, Ctrl-Break) at a handler that only notes the key:
 // the interrupted DOS call goes on and the program carries on running. DOS
 // puts the old handler back when the program ends.

@@ -20,11 +20,9 @@ inline constexpr std::uint16_t kStdErr = 2;
 // Open modes (INT 21h AH=3Dh, AL).
 inline constexpr std::uint8_t kReadOnly = 0x00;
 inline constexpr std::uint8_t kWriteOnly = 0x01;
-inline constexpr std::uint8_t kReadWrite = 0x02;
 
 // Seek origins (INT 21h AH=42h, AL).
 inline constexpr std::uint8_t kFromStart = 0;
-inline constexpr std::uint8_t kFromCurrent = 1;
 inline constexpr std::uint8_t kFromEnd = 2;
 
 // A call that sets the carry flag on failure and returns AX: the error code

@@ -87,9 +87,6 @@ namespace dos {
 std::uint16_t PspSegment() {
   return pspSegment;
 }
-const char* CommandTail() {
-  return tail;
-}
 
 void CatchBreak() {
   breaksTaken = dos_break_count;

@@ -1,4 +1,6 @@
-#include "host/win32/ansidraw.h"
+// The drawer of ansidraw.h: the sequences read, and their work done on the
+// screen's cells.
+#include "host/ansidraw.h"
 
 #include <algorithm>
 #include <vector>
@@ -99,12 +101,9 @@ void AnsiDrawer::Carry(ScreenCells& screen, std::string_view parameters, char co
       screen.SetAttributes(WithSgr(now.attributes, reset_, numbers));
       return;
     case 'H':
-    case 'f': {
-      const int row = std::clamp(numbers[0], 1, now.windowRows);
-      const int column = numbers.size() > 1 ? std::clamp(numbers[1], 1, now.columns) : 1;
-      cursor = {column - 1, now.windowTop + row - 1};
-      break;
-    }
+    case 'f':
+      MoveTo(screen, numbers.size() > 1 ? numbers[1] : 1, numbers[0]);
+      return;
     case 'C':
       cursor.column = std::min(cursor.column + step, now.columns - 1);
       break;
@@ -118,14 +117,32 @@ void AnsiDrawer::Carry(ScreenCells& screen, std::string_view parameters, char co
       cursor = {saved_.column, now.windowTop + saved_.row};
       break;
     case 'J':
-      if (numbers[0] != 2) return;
-      cursor = {0, now.windowTop};
-      screen.Fill(cursor, now.columns * now.windowRows);
-      break;
+      if (numbers[0] == 2) Clear(screen);
+      return;
     default:
       return;
   }
   screen.MoveCursor(cursor);
+}
+
+void AnsiDrawer::Clear(ScreenCells& screen) {
+  const ScreenCells::State now = screen.Now();
+  if (now.columns < 1 || now.windowRows < 1) return;
+  const CellPosition top{0, now.windowTop};
+  screen.Fill(top, now.columns * now.windowRows);
+  screen.MoveCursor(top);
+}
+
+void AnsiDrawer::MoveTo(ScreenCells& screen, int column, int row) {
+  const ScreenCells::State now = screen.Now();
+  if (now.columns < 1 || now.windowRows < 1) return;
+  screen.MoveCursor({std::clamp(column, 1, now.columns) - 1,
+                     now.windowTop + std::clamp(row, 1, now.windowRows) - 1});
+}
+
+void AnsiDrawer::SetForeground(ScreenCells& screen, int colour) const {
+  const unsigned attributes = screen.Now().attributes;
+  screen.SetAttributes(colour < 0 ? reset_ : WithSgr(attributes, reset_, {AnsiForeground(colour)}));
 }
 
 void AnsiDrawer::EraseBehind(ScreenCells& screen, std::size_t count) {

@@ -1,6 +1,8 @@
 // The ANSI sequences this program writes, drawn on a screen of cells by the
 // program itself: for a console that shows escape sequences as text (every
 // Windows console before Windows 10, and wine's), and the same everywhere.
+// The console's own screen control (clearing, placing the cursor, colours)
+// does on the cells what the sequences do, without a sequence in between.
 //
 // Understood: SGR (ESC[...m: 0 reset, 1 bright, 30-37, 40-47, 90-97), ESC[r;cH
 // and ESC[r;cf, ESC[nC, ESC[nD, ESC[s, ESC[u and ESC[2J. Any other sequence is
@@ -47,6 +49,16 @@ class AnsiDrawer {
   // Draws CP437 text with its sequences. A sequence cut off at the end is
   // held and finished by the next call.
   void Draw(ScreenCells& screen, std::string_view text);
+
+  // What ESC[2J does: blanks the window in the current colours and puts the
+  // cursor at its top left.
+  static void Clear(ScreenCells& screen);
+  // What ESC[row;columnH does: the cursor to a 1-based place in the window,
+  // kept inside it.
+  static void MoveTo(ScreenCells& screen, int column, int row);
+  // What the SGR number of a DOS colour 0-15 does (AnsiForeground), or ESC[0m
+  // for -1: the screen's own colours back.
+  void SetForeground(ScreenCells& screen, int colour) const;
 
   // Blanks the `count` cells before the cursor, across row starts, and puts
   // the cursor on the first of them: the echo of a line editor taken back.

@@ -1,6 +1,6 @@
 // The drawer against a grid of cells that moves its cursor as a console does:
 // ANSI text in, characters, colours and the cursor out.
-#include "host/win32/ansidraw.h"
+#include "host/ansidraw.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +169,8 @@ TEST(AnsiDrawer, DrawsTheSequencesThisProgramWrites) {
   }
 }
 
-// The consoles write each DOS colour as an SGR number (AnsiForeground), and
-// the drawer must read it back as the same colour, background untouched.
+// The POSIX console writes each DOS colour as an SGR number (AnsiForeground),
+// and the drawer must read it back as the same colour, background untouched.
 TEST(AnsiDrawer, TheConsolesColourSequencesDrawAsTheirDosColours) {
   EXPECT_EQ(AnsiForeground(1), 34);   // blue
   EXPECT_EQ(AnsiForeground(4), 31);   // red
@@ -181,6 +181,42 @@ TEST(AnsiDrawer, TheConsolesColourSequencesDrawAsTheirDosColours) {
     AnsiDrawer drawer(kOwnColours);
     drawer.Draw(screen, "\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
     EXPECT_EQ(screen.attributes, (kOwnColours & 0xF0u) | static_cast<unsigned>(colour));
+  }
+}
+
+// The Windows console's own screen control, straight on the cells, leaves
+// the screen as the sequences that the POSIX console writes for it do.
+TEST(AnsiDrawer, ScreenControlOnTheCellsDoesWhatItsSequenceDoes) {
+  const struct {
+    const char* name;
+    std::string sequence;
+    void (*direct)(const AnsiDrawer& drawer, ScreenCells& screen);
+  } cases[] = {
+      {"clear", "\x1b[2J\x1b[H", [](const AnsiDrawer&, ScreenCells& s) { AnsiDrawer::Clear(s); }},
+      {"move", "\x1b[10;2H",
+       [](const AnsiDrawer&, ScreenCells& s) { AnsiDrawer::MoveTo(s, 2, 10); }},
+      {"move beyond the window", "\x1b[99;99H",
+       [](const AnsiDrawer&, ScreenCells& s) { AnsiDrawer::MoveTo(s, 99, 99); }},
+      {"light red", "\x1b[91m",
+       [](const AnsiDrawer& d, ScreenCells& s) { d.SetForeground(s, 12); }},
+      {"blue", "\x1b[34m", [](const AnsiDrawer& d, ScreenCells& s) { d.SetForeground(s, 1); }},
+      {"the screen's own colours", "\x1b[0m",
+       [](const AnsiDrawer& d, ScreenCells& s) { d.SetForeground(s, -1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridScreen drawn;
+    GridScreen direct;
+    AnsiDrawer drawer(kOwnColours);
+    const std::string before = "\x1b[12;40Hold\x1b[1;41m";
+    drawer.Draw(drawn, before + c.sequence);
+    drawer.Draw(direct, before);
+    c.direct(drawer, direct);
+    EXPECT_EQ(direct.characters, drawn.characters);
+    EXPECT_EQ(direct.colours, drawn.colours);
+    EXPECT_EQ(direct.cursor.column, drawn.cursor.column);
+    EXPECT_EQ(direct.cursor.row, drawn.cursor.row);
+    EXPECT_EQ(direct.attributes, drawn.attributes);
   }
 }
 
