@@ -58,7 +58,6 @@ TestDir::TestDir() {
     }
   }
   LiveDirs().push_back({path_, getpid()});
-  ForgetBoardRights();  // what a run as root decided belongs to the last test's board
   previous_ = fs::current_path().string();
   fs::current_path(path_);
 }
