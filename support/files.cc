@@ -9,7 +9,6 @@
 #include <cassert>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "host/console.h"
 #include "support/console.h"
