@@ -38,9 +38,8 @@ void RunSetup() {
   ConsoleWriteLine("Thank you for using Brenix's Birthday Bulletin!");
 }
 
-void LoadConfiguration() {
-  static TextFile file;  // only read: left for the process exit to close
-  OpenTextFile(file, ConfigurationFileName);
+void LoadConfiguration(TextFile& file) {
+  if (!IsOpen(file)) OpenTextFile(file, ConfigurationFileName);
   Configuration.ScreenBase = ReadLine(file);
   Configuration.BbsName = ReadLine(file);
   Configuration.WorkDir = ReadLine(file);

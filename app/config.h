@@ -2,6 +2,7 @@
 // board's work directory, exactly as the operator typed them.
 #pragma once
 
+#include "support/files.h"
 #include "support/short_string.h"
 
 struct ConfigurationValues {
@@ -22,5 +23,8 @@ extern ConfigurationValues Configuration;
 void RunSetup();
 
 // Fills Configuration from MORVANE.CFG: three lines, each cut to 255
-// characters, a missing line giving an empty value.
-void LoadConfiguration();
+// characters, a missing line giving an empty value. `file` holds the file
+// when the start of the run opened it (a run as root reads the very file it
+// judged, TakeBoardRights); closed, it is opened here by its name. Either
+// way it is only read, and left for the process exit to close.
+void LoadConfiguration(TextFile& file);

@@ -20,10 +20,14 @@ int RunSetupWith(const std::vector<std::string>& answers) {
   return StatusOfRun(RunSetup);
 }
 
+// Loads MORVANE.CFG by its name, as a run that did not open it first.
 int Load() {
   FreshRun();
   Configuration = {"stale", "stale", "stale"};
-  return StatusOfRun(LoadConfiguration);
+  static TextFile file;
+  if (IsOpen(file)) host::CloseFile(file.handle);
+  file.handle = host::kNoFile;
+  return StatusOfRun([] { LoadConfiguration(file); });
 }
 
 }  // namespace

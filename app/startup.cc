@@ -108,9 +108,11 @@ int RunMorvane(int argc, char** argv) {
   WriteStartupBanner();
   WriteDateLine();
   const RunMode mode = ChooseRunMode(FirstArgument(argc, argv));
-  // Before any file is touched: a run as root goes only where the board's
-  // own account may.
-  TakeBoardRights(ConfigurationFileName, mode == RunMode::Generate);
+  // Before any file is touched: a run as root goes only where the one
+  // account that may change the board may go, and a nightly run reads the
+  // configuration it judged.
+  static TextFile configuration;
+  TakeBoardRights(ConfigurationFileName, mode == RunMode::Generate, configuration);
   if (mode == RunMode::Setup) {
     RunSetup();
     return 0;
@@ -120,7 +122,7 @@ int RunMorvane(int argc, char** argv) {
     return 0;
   }
   SweepLeftovers(ConfigurationFileName);  // what a killed set-up left
-  LoadConfiguration();
+  LoadConfiguration(configuration);
   GenerateBulletins();
   return 0;
 }

@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
     std::abort();
   }
-  LoadConfiguration();
+  static TextFile config;
+  if (IsOpen(config)) host::CloseFile(config.handle);
+  config.handle = host::kNoFile;
+  LoadConfiguration(config);
   if (Configuration.ScreenBase.View() != Model(data, size, 0) ||
       Configuration.BbsName.View() != Model(data, size, 1) ||
       Configuration.WorkDir.View() != Model(data, size, 2)) {

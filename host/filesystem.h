@@ -40,9 +40,10 @@ struct TargetFacts {
 
 // Opens an existing file for reading when it is a plain file. When something
 // else stands there, `found` says what (a directory, a device, another kind)
-// and nothing is left open. An open that blocks returns kInterruptedNumber
-// when a signal comes.
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+// and nothing is left open. `hostName` becomes the name as found there, where
+// the host finds names in another letter case or through links. An open that
+// blocks returns kInterruptedNumber when a signal comes.
+Status OpenExisting(std::string& hostName, FileHandle& handle, std::uint64_t& size,
                     TargetFacts& found);
 // Reads at the current position, or at `offset` when it is not negative.
 long long ReadBytes(FileHandle handle, char* buffer, std::size_t count, long long offset,
@@ -66,7 +67,7 @@ enum : unsigned {
 };
 
 // DOS attributes of an entry (kReadOnlyEntry and the rest), or -1 when there
-// is none.
-int EntryAttributes(const std::string& hostName);
+// is none, or when the host could not tell (`status` then says why).
+int EntryAttributes(const std::string& hostName, Status& status);
 
 }  // namespace host

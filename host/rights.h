@@ -11,22 +11,16 @@
 
 namespace host {
 
-// MORVANE.CFG as a run that keeps root's rights found it when it decided to
-// keep them: that run reads the file it decided on, never one put in its
-// place afterwards.
-struct BoardConfiguration {
-  bool decided = false;         // the file must be read from here
-  FileHandle handle = kNoFile;  // the file, open for reading
-  Status failure;               // without a handle: why it could not be opened
-  TargetFacts found;            // or what stands at its name instead
-};
-
-// A run with more rights than the board's own account (root) takes on that
-// account's rights, so that whoever controls the board cannot lead it
-// further; MORVANE.CFG's name tells which board. A configuration that the run
-// will read counts as the account's that may change it. Where no single
-// account can be named, error 5.
-Status TakeAccountRights(const std::string& configHostPath, bool readsConfiguration,
-                         BoardConfiguration& configuration);
+// A run with more rights than the board's own account (root) takes on the
+// rights of the one account that may change what it follows, so that
+// whoever controls the board cannot lead it further; where root alone may,
+// it keeps root's. MORVANE.CFG's name tells which board; `configHostPath`
+// becomes the name as found. A nightly run (`configuration` given) reads the
+// file, so the file counts too, and the run gets it back open in
+// `configuration`, as it was judged; what stands there instead is told in
+// `found`. Where more than one account may change what the run follows,
+// error 5. On any other run, nothing happens.
+Status TakeAccountRights(std::string& configHostPath, FileHandle* configuration,
+                         TargetFacts& found);
 
 }  // namespace host

@@ -1,8 +1,9 @@
 // The console: the 80x25 text screen, the keyboard, the speaker, the clock
 // and standard output. console.cc implements it over the platform's host
-// (host/console.h); the in-process tests run it over a scripted console
-// floor (tests/fake_console.cc) instead of a host. The break key and the end of the run are the
-// run-time's (runtime.h), which knows nothing of this console.
+// (host/terminal.h, host/clock.h); the in-process tests run it over a
+// scripted console floor (tests/fake_console.cc) instead of a host. The break
+// key and the end of the run are the run-time's (runtime.h), which knows
+// nothing of this console.
 #pragma once
 
 #include <cstdint>

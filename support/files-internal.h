@@ -24,9 +24,9 @@ namespace fileservice {
 std::string CheckedHostName(std::string_view dosPath, const CallSite& site, const char* action);
 
 // Opens an existing file for reading into `handle`, closing the one it held
-// first; returns the file's size. A break that interrupts a blocked open is
-// honoured.
-std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string& hostPath,
+// first; returns the file's size. `hostPath` becomes the name as found. A
+// break that interrupts a blocked open is honoured.
+std::uint64_t OpenCheckedForReading(host::FileHandle& handle, std::string& hostPath,
                                     const CallSite& site);
 
 }  // namespace fileservice

@@ -9,7 +9,6 @@
 #include <cassert>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "host/commit.h"
 #include "host/filesystem.h"
@@ -56,7 +55,7 @@ std::string CheckedHostName(std::string_view dosPath, const CallSite& site, cons
   return name;
 }
 
-std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string& hostPath,
+std::uint64_t OpenCheckedForReading(host::FileHandle& handle, std::string& hostPath,
                                     const CallSite& site) {
   if (handle != host::kNoFile) host::CloseFile(handle);
   handle = host::kNoFile;
@@ -77,12 +76,6 @@ std::uint64_t OpenCheckedForReading(host::FileHandle& handle, const std::string&
 using namespace fileservice;
 
 namespace {
-
-// MORVANE.CFG as a root run decided on it (host/rights.h).
-struct {
-  std::string dosName;
-  host::BoardConfiguration host;
-} boardConfiguration;
 
 void FlushText(TextFile& file, const CallSite& site) {
   std::size_t done = 0;
@@ -305,18 +298,6 @@ void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   file.tempPath.clear();
   file.start = file.used = 0;
   file.atEnd = false;
-  host::BoardConfiguration& config = boardConfiguration.host;
-  if (config.decided && dosPath == boardConfiguration.dosName) {
-    // The file whose owner decided the run's rights, not one swapped in since.
-    if (file.handle != host::kNoFile) host::CloseFile(file.handle);
-    file.handle = std::exchange(config.handle, host::kNoFile);
-    if (file.handle != host::kNoFile) {
-      config.failure = {5, "it was read already"};
-      return;
-    }
-    Fail(config.failure.Failed() ? config.failure : RefuseOtherKinds(config.found), site, "open",
-         file.hostPath);
-  }
   OpenCheckedForReading(file.handle, file.hostPath, site);
 }
 
@@ -352,10 +333,12 @@ ShortString<> ReadLine(TextFile& file, CallSite site) {
   return line;
 }
 
-bool FindEntry(std::string_view dosName, unsigned attributeMask) {
+bool FindEntry(std::string_view dosName, unsigned attributeMask, CallSite site) {
   std::string name = host::HostName(dosName);
   if (name.find('\0') != std::string::npos) return false;
-  const int attributes = host::EntryAttributes(name);
+  host::Status status;
+  const int attributes = host::EntryAttributes(name, status);
+  if (status.Failed()) Fail(status, site, "open", name);
   if (attributes < 0) return false;
   // Plain files always count; hidden, system and directory entries only when asked for.
   constexpr unsigned kSpecial = kHiddenEntry | kSystemEntry | kDirectoryEntry;
@@ -369,17 +352,17 @@ void SweepLeftovers(std::string_view dosPath, CallSite site) {
   if (status.Failed()) Fail(status, site, "open", target.hostPath);
 }
 
-void TakeBoardRights(std::string_view configDosName, bool readsConfiguration, CallSite site) {
-  ForgetBoardRights();
-  const std::string hostPath = CheckedHostName(configDosName, site, "open");
-  host::Status status =
-      host::TakeAccountRights(hostPath, readsConfiguration, boardConfiguration.host);
-  if (status.Failed()) Fail(status, site, "open", hostPath);
-  boardConfiguration.dosName = configDosName;
-}
-
-void ForgetBoardRights() {
-  if (boardConfiguration.host.handle != host::kNoFile)
-    host::CloseFile(boardConfiguration.host.handle);
-  boardConfiguration = {};
+void TakeBoardRights(std::string_view configDosName, bool readsConfiguration,
+                     TextFile& configuration, CallSite site) {
+  if (configuration.handle != host::kNoFile) host::CloseFile(configuration.handle);
+  configuration.handle = host::kNoFile;
+  configuration.tempPath.clear();
+  configuration.start = configuration.used = 0;
+  configuration.atEnd = false;
+  configuration.hostPath = CheckedHostName(configDosName, site, "open");
+  host::TargetFacts found;
+  host::Status status = host::TakeAccountRights(
+      configuration.hostPath, readsConfiguration ? &configuration.handle : nullptr, found);
+  if (!status.Failed()) status = RefuseOtherKinds(found);
+  if (status.Failed()) Fail(status, site, "open", configuration.hostPath);
 }

@@ -158,22 +158,26 @@ using host::kSystemEntry;
 using host::kVolumeLabel;
 
 // True when an entry of that name exists and is of a kind the mask admits.
-// Plain files always count; directories only with kDirectoryEntry.
-bool FindEntry(std::string_view dosName, unsigned attributeMask);
+// Plain files always count; directories only with kDirectoryEntry. A host
+// that cannot tell (too many open files, a path a run as root refuses) ends
+// the run.
+bool FindEntry(std::string_view dosName, unsigned attributeMask, CallSite site = CallSite::Here());
 
 // Removes what killed runs left beside the file `dosPath` (their files under
 // temporary names that no run holds any more).
 void SweepLeftovers(std::string_view dosPath, CallSite site = CallSite::Here());
 
 // On a run with more rights than the board needs (root), takes on the rights
-// of the account that owns the board: the owner of `configDosName` (or of a
-// link or directory on the way to it) or of the current directory or one
-// above; a configuration that the run reads counts as the account's that may
-// change it. Two such accounts, or one that cannot be named, end the run with
-// error 5. A run that keeps root's rights then reads `configDosName` from the
-// file it decided on (OpenTextFile).
+// of the one account that may change what the run follows: the current
+// directory and those above it, `configDosName` with every link and
+// directory on the way to it, and, when the run reads it
+// (`readsConfiguration`), the file itself. Two such accounts, or one that
+// cannot be named, end the run with error 5. The file that a nightly run as
+// root judged is left open in `configuration`, for LoadConfiguration; on any
+// other run `configuration` is left closed.
 void TakeBoardRights(std::string_view configDosName, bool readsConfiguration,
-                     CallSite site = CallSite::Here());
-// Forgets what TakeBoardRights decided: each run decides afresh, and so does
-// each test of a process that runs many.
-void ForgetBoardRights();
+                     TextFile& configuration, CallSite site = CallSite::Here());
+// True while `file` holds an open file.
+inline bool IsOpen(const TextFile& file) {
+  return file.handle != host::kNoFile;
+}

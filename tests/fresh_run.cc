@@ -12,5 +12,4 @@ void FreshRun() {
   CurrentMonth = {};
   ScreenLines = 0;
   AnyEntry = false;
-  ForgetBoardRights();
 }

@@ -149,10 +149,12 @@ void PutBackLoneBackup(const std::string& path) {
 }
 
 // True when the existing entry `path` is a device (CON, NUL, PRN...); false
-// when it is a file or does not open.
-bool IsDevice(const std::string& path) {
+// when it is a file or does not open. `error` is 4 when no handle was free
+// to tell, which is too many open files here as at any open.
+bool IsDevice(const std::string& path, dos::Error& error) {
   std::uint16_t handle, info = 0;
-  if (dos::Open(path.c_str(), dos::kReadOnly, handle) != 0) return false;
+  error = dos::Open(path.c_str(), dos::kReadOnly, handle);
+  if (error != 0) return false;
   const bool device = dos::GetDeviceInfo(handle, info) == 0 && (info & dos::kIsDevice);
   dos::Close(handle);
   return device;
@@ -187,7 +189,7 @@ std::string HostName(std::string_view dosPath) {
   return std::string(dosPath);
 }
 
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+Status OpenExisting(std::string& hostName, FileHandle& handle, std::uint64_t& size,
                     TargetFacts& found) {
   std::uint16_t attributes;
   if (Exists(hostName, attributes) && (attributes & kDirectory)) {
@@ -331,7 +333,11 @@ Status InspectTarget(UncommittedFile& file, TargetFacts& target) {
     // what counts.
     target.readOnly = (attributes & kReadOnly) != 0;
   }
-  if (!target.directory) target.device = IsDevice(path);
+  if (!target.directory) {
+    dos::Error error = 0;
+    target.device = IsDevice(path, error);
+    if (error == 4) return Error(error);
+  }
   return {};
 }
 
@@ -476,11 +482,11 @@ Status SweepUncommitted(const UncommittedFile& file) {
 }
 
 // One user, one program at a time: no other rights to take on.
-Status TakeAccountRights(const std::string&, bool, BoardConfiguration&) {
+Status TakeAccountRights(std::string&, FileHandle*, TargetFacts&) {
   return {};
 }
 
-int EntryAttributes(const std::string& hostName) {
+int EntryAttributes(const std::string& hostName, Status&) {
   dos::FindData found{};
   if (dos::FindFirst(hostName.c_str(), kAllEntries, found) != 0) return -1;
   return found.attributes;

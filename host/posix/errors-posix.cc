@@ -41,5 +41,14 @@ int StoreErrorNumber(int error) {
 }
 
 int LookupErrorNumber(int error) {
-  return error == EACCES || error == EPERM ? 5 : 3;
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+      return 5;
+    default:
+      return 3;
+  }
 }

@@ -14,6 +14,6 @@ int WriteErrorNumber(int error);
 // For an errno from storing a file under a second name or as a copy: a full
 // disk is 101, anything else 5.
 int StoreErrorNumber(int error);
-// For an errno from looking up a directory or link on a path: a refusal is
-// 5, anything else 3.
+// For an errno from looking up or opening a directory or link on a path:
+// too many open files is 4, a refusal 5, anything else 3.
 int LookupErrorNumber(int error);

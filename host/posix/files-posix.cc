@@ -165,10 +165,11 @@ std::string HostName(std::string_view dosPath) {
   return HostPath(dosPath);
 }
 
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+Status OpenExisting(std::string& hostName, FileHandle& handle, std::uint64_t& size,
                     TargetFacts& found) {
   PathEntry entry;
   if (Status status = ResolvePath(hostName, entry); status.Failed()) return status;
+  hostName = entry.hostPath;
   int descriptor = -1;
   struct stat info {};
   if (Status status = OpenEntry(entry, descriptor, info, found); status.Failed()) return status;
@@ -373,14 +374,23 @@ Status SweepUncommitted(const UncommittedFile& file) {
   return {};
 }
 
-int EntryAttributes(const std::string& hostName) {
+int EntryAttributes(const std::string& hostName, Status& status) {
+  PathEntry entry;
+  if (Status walked = ResolvePath(hostName, entry); walked.Failed()) {
+    // A directory on the way that is missing holds no entry either.
+    if (walked.number != 3) status = walked;
+    return -1;
+  }
   struct stat info {};
-  if (stat(hostName.c_str(), &info) != 0) return -1;
+  if (fstatat(entry.directory, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) status = Error(LookupErrorNumber(errno), errno);
+    return -1;
+  }
   unsigned attributes = 0;
   if (S_ISDIR(info.st_mode)) attributes |= kDirectoryEntry;
   if ((info.st_mode & S_IWUSR) == 0) attributes |= kReadOnlyEntry;
   // A name that starts with a dot is this host's hidden entry.
-  const std::string name = hostName.substr(hostName.rfind('/') + 1);
+  const std::string& name = entry.name;
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kHiddenEntry;
   return static_cast<int>(attributes);
 }

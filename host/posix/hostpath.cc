@@ -1,36 +1,16 @@
 #include "host/posix/hostpath.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include "host/cp437.h"
-#include "host/posix/namematch.h"
 
 namespace {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
-}
-
-bool EntryExists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of `directory` that matches `name` in any letter case, or `name`
-// itself when none does.
-std::string MatchEntry(const std::string& directory, const std::string& name) {
-  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return name;
-  NameMatch match{name, {}};
-  while (const dirent* entry = readdir(listing)) match.Consider(entry->d_name);
-  closedir(listing);
-  return match.best.empty() ? name : match.best;
 }
 
 // The host directory that MORVANE_DRIVES gives a drive letter
@@ -70,11 +50,7 @@ std::string HostPath(std::string_view dosPath) {
     std::size_t end = pos;
     while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
     if (end > pos) {
-      std::string name = Cp437ToUtf8(dosPath.substr(pos, end - pos));
-      if (name != "." && name != ".." && !EntryExists(resolved + name)) {
-        name = MatchEntry(resolved, name);
-      }
-      resolved += name;
+      resolved += Cp437ToUtf8(dosPath.substr(pos, end - pos));
       resolved += '/';
     }
     pos = end + 1;

@@ -1,5 +1,6 @@
 #include "host/posix/pathwalk-posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,19 +11,29 @@
 #include <deque>
 #include <string>
 
+#include "host/posix/boardrights-posix.h"
 #include "host/posix/errors-posix.h"
+#include "host/posix/namematch.h"
+#include "host/posix/uncommitted-posix.h"
 
 namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows in one lookup
 
-std::deque<std::string> SplitNames(std::string_view path) {
-  std::deque<std::string> names;
+// A name to look up; those of the path given may match in any letter case,
+// those read from a link stand as they are.
+struct Name {
+  std::string text;
+  bool given;
+};
+
+std::deque<Name> SplitNames(std::string_view path, bool given) {
+  std::deque<Name> names;
   std::size_t pos = 0;
   while (pos <= path.size()) {
     std::size_t end = path.find('/', pos);
     if (end == std::string_view::npos) end = path.size();
-    if (end > pos) names.emplace_back(path.substr(pos, end - pos));
+    if (end > pos) names.push_back({std::string(path.substr(pos, end - pos)), given});
     pos = end + 1;
   }
   return names;
@@ -37,24 +48,77 @@ host::Status Error(int number, int error) {
   return {number, std::strerror(error)};
 }
 
+host::Status WalkError(int error) {
+  return Error(LookupErrorNumber(error), error);
+}
+
 // Replaces `directory` by `next`, closing the one it held.
 void Step(int& directory, int next) {
   close(directory);
   directory = next;
 }
 
-// On a root run a directory or link of another account is refused, or
-// listed in `owners` when the caller asks for them.
-host::Status CheckOwner(int descriptor, const std::string& shownPath,
-                        std::vector<PathOwner>* owners) {
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0) return Error(5, errno);
-  if (info.st_uid == 0) return {};
-  if (owners != nullptr) {
-    owners->push_back({info.st_uid, shownPath});
+// The directory `lookup` (open for lookups only) open for reading instead
+// where this run may read it: its listing, its lock and its sync need that.
+host::Status Readable(int& lookup) {
+  const int readable = openat(lookup, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  if (readable >= 0) {
+    Step(lookup, readable);
     return {};
   }
-  if (RunningAsRoot()) return ForeignOwner(shownPath, info.st_uid);
+  if (errno == EMFILE || errno == ENFILE) return WalkError(errno);
+  return {};  // a directory the run may only pass through
+}
+
+// Opens the directory `path` names itself ("/" or ".") and judges it.
+host::Status OpenStart(const char* path, int& directory) {
+  directory = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return WalkError(errno);
+  struct stat info {};
+  host::Status status = Readable(directory);
+  if (!status.Failed() && fstat(directory, &info) != 0) status = WalkError(errno);
+  if (!status.Failed()) status = JudgeFollowed(directory, info, path);
+  if (status.Failed()) {
+    close(directory);
+    directory = -1;
+  }
+  return status;
+}
+
+// The entry of `directory` that matches `wanted` in any letter case, or
+// empty when none does or the directory cannot be listed.
+host::Status MatchInDirectory(int directory, const std::string& wanted, std::string& match) {
+  match.clear();
+  const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
+  if (listing == nullptr) {
+    const int error = errno;
+    if (listed >= 0) close(listed);
+    if (error == EMFILE || error == ENFILE) return WalkError(error);
+    return {};
+  }
+  NameMatch names{wanted, {}};
+  while (const dirent* entry = readdir(listing)) names.Consider(entry->d_name);
+  closedir(listing);
+  match = names.best;
+  return {};
+}
+
+// Looks `name` up in `directory` without following a link; a name of the
+// path given that is not there as given takes its match in any letter case.
+// Without an entry, `found` is -1 and `error` the reason.
+host::Status LookUp(int directory, Name& name, int& found, int& error) {
+  found = openat(directory, name.text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  error = found < 0 ? errno : 0;
+  if (error != ENOENT || !name.given || name.text == "." || name.text == "..") return {};
+  std::string match;
+  if (host::Status status = MatchInDirectory(directory, name.text, match); status.Failed()) {
+    return status;
+  }
+  if (match.empty()) return {};
+  name.text = match;
+  found = openat(directory, name.text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  error = found < 0 ? errno : 0;
   return {};
 }
 
@@ -70,53 +134,44 @@ int PathEntry::ReleaseDirectory() {
   return released;
 }
 
-bool RunningAsRoot() {
-  return geteuid() == 0;
-}
-
-host::Status ForeignOwner(const std::string& shownPath, uid_t owner) {
-  return {5, shownPath + " belongs to another account (uid " + std::to_string(owner) +
-                 "); a run as root goes nowhere another account controls, so run morvane as "
-                 "that account"};
-}
-
-host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
-                         std::vector<PathOwner>* owners) {
+host::Status ResolvePath(const std::string& hostPath, PathEntry& entry) {
   const bool absolute = !hostPath.empty() && hostPath[0] == '/';
-  std::deque<std::string> names = SplitNames(hostPath);
+  std::deque<Name> names = SplitNames(hostPath, true);
   std::string shown = absolute ? "/" : "";
-  int directory = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return Error(3, errno);
-  if (host::Status status = CheckOwner(directory, absolute ? "/" : ".", owners); status.Failed()) {
-    close(directory);
+  int directory = -1;
+  if (host::Status status = OpenStart(absolute ? "/" : ".", directory); status.Failed()) {
     return status;
   }
-  if (names.empty()) names.emplace_back(".");  // the path names a directory itself
+  if (names.empty()) names.push_back({".", false});  // the path names a directory itself
   int links = 0;
   for (;;) {
-    std::string name = names.front();
+    Name name = names.front();
     names.pop_front();
     const bool last = names.empty();
-    int next = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int next = -1;
+    int error = 0;
+    if (host::Status status = LookUp(directory, name, next, error); status.Failed()) {
+      close(directory);
+      return status;
+    }
     if (next < 0) {
-      const int error = errno;
       if (last && error == ENOENT) {  // a name to create
-        entry.name = name;
+        entry.name = name.text;
         break;
       }
       close(directory);
-      return Error(LookupErrorNumber(error), error);
+      return WalkError(error);
     }
     struct stat info {};
     if (fstat(next, &info) != 0) {
-      const int error = errno;
+      error = errno;
       close(next);
       close(directory);
       return Error(5, error);
     }
-    const std::string here = Joined(shown, name);
+    const std::string here = Joined(shown, name.text);
     if (S_ISLNK(info.st_mode)) {
-      host::Status status = CheckOwner(next, here, owners);
+      host::Status status = JudgeFollowed(next, info, here);
       char target[PATH_MAX];
       ssize_t length = -1;
       if (!status.Failed()) {
@@ -129,19 +184,19 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
         return status;
       }
       target[length] = '\0';
-      std::deque<std::string> targetNames = SplitNames(target);
-      names.insert(names.begin(), targetNames.begin(), targetNames.end());
       if (target[0] == '/') {
         shown = "/";
-        Step(directory, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (directory < 0) return Error(3, errno);
+        close(directory);
+        if (status = OpenStart("/", directory); status.Failed()) return status;
       }
-      if (names.empty()) names.emplace_back(".");  // a link to a directory itself
+      std::deque<Name> targetNames = SplitNames(target, false);
+      names.insert(names.begin(), targetNames.begin(), targetNames.end());
+      if (names.empty()) names.push_back({".", false});  // a link to a directory itself
       continue;
     }
     if (last) {
       close(next);
-      entry.name = name;
+      entry.name = name.text;
       break;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -149,7 +204,9 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
       close(directory);
       return Error(3, ENOTDIR);
     }
-    if (host::Status status = CheckOwner(next, here, owners); status.Failed()) {
+    host::Status status = Readable(next);
+    if (!status.Failed()) status = JudgeFollowed(next, info, here);
+    if (status.Failed()) {
       close(next);
       close(directory);
       return status;
@@ -157,10 +214,6 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
     Step(directory, next);
     shown = here;
   }
-  // The directory itself is kept open for reading where it may be read: its
-  // listing, its lock and its sync need that.
-  const int readable = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-  if (readable >= 0) Step(directory, readable);
   entry.directory = directory;
   entry.hostPath = Joined(shown, entry.name);
   return {};
@@ -190,6 +243,12 @@ host::Status OpenEntry(const PathEntry& entry, int& descriptor, struct stat& inf
       return {};
     }
     return Error(OpenErrorNumber(error), error);
+  }
+  // What is read steers the run as much as the way to it.
+  if (host::Status status = JudgeFollowed(descriptor, info, entry.hostPath); status.Failed()) {
+    close(descriptor);
+    descriptor = -1;
+    return status;
   }
   return {};
 }

@@ -141,7 +141,8 @@ host::Status OpenUncommitted(int directory, const std::string& target, int& desc
 host::Status BackUp(int directory, const std::string& target, host::KeptFile& backup) {
   const int old =
       openat(directory, target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (old < 0 && errno == ENOENT) return {};  // nothing to keep
+  const int openError = old < 0 ? errno : 0;
+  if (openError == ENOENT) return {};  // nothing to keep
   // The second name needs no lock of its own: it lives only while this run
   // holds the commit lock, and runs sweep only inside it. Nothing here may
   // wait: a reader of the old file could hold it for as long as it likes.
@@ -157,8 +158,11 @@ host::Status BackUp(int directory, const std::string& target, host::KeptFile& ba
       DropBackup(directory, backup);
       return {};
     }
-    if (old < 0 || (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)) {
-      const int error = errno;
+    const bool noLinks = errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK;
+    if (old < 0 || !noLinks) {
+      // Where a copy had to stand in, an old file that could not be opened
+      // for too many open files is the reason.
+      const int error = noLinks && (openError == EMFILE || openError == ENFILE) ? openError : errno;
       DropBackup(directory, backup);
       return Error(CreateErrorNumber(error), error);
     }

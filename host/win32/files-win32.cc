@@ -166,7 +166,7 @@ std::string HostName(std::string_view dosPath) {
   return Cp437ToUtf8(dosPath);
 }
 
-Status OpenExisting(const std::string& hostName, FileHandle& handle, std::uint64_t& size,
+Status OpenExisting(std::string& hostName, FileHandle& handle, std::uint64_t& size,
                     TargetFacts& found) {
   found.device = NamesDevice(hostName);
   if (found.device) return {};
@@ -285,11 +285,11 @@ void DiscardUncommitted() {
 }
 
 // A Windows account's rights are its own: no run takes another's.
-Status TakeAccountRights(const std::string&, bool, BoardConfiguration&) {
+Status TakeAccountRights(std::string&, FileHandle*, TargetFacts&) {
   return {};
 }
 
-int EntryAttributes(const std::string& hostName) {
+int EntryAttributes(const std::string& hostName, Status&) {
   const DWORD attributes = GetFileAttributesW(WideFromUtf8(hostName).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
   // The low attribute bits are the DOS ones.

@@ -217,6 +217,23 @@ class Failures(Board):
             resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
         self.assert_failed_with(self.generate(preexec=limit_file_size), 101)
 
+    def test_too_many_open_files_is_error_4(self):
+        # Each limit runs out at another open: the account files of a run as
+        # root, the configuration, the directories on the way, a bulletin,
+        # the user file. A sanitizer's leak check would want a descriptor of
+        # its own at the end.
+        environment = dict(os.environ,
+                           ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        for most in range(4, 10):
+            with self.subTest(most=most):
+                def limit_open_files():
+                    resource.setrlimit(resource.RLIMIT_NOFILE, (most, most))
+                result = subprocess.run(command([], "1995-03-06"), cwd=self.dir, env=environment,
+                                        capture_output=True, timeout=60,
+                                        preexec_fn=limit_open_files)
+                self.assert_failed_with(result, 4)
+                self.assertIn(b"Too many open files", result.stderr)
+
 
 class ColourScreen(Board):
 
