@@ -341,7 +341,7 @@ Status WriteStdOut(std::string_view bytes) {
   const int error =
       WriteAll(STDOUT_FILENO, stdoutIsTerminal ? Cp437ToUtf8(bytes) : std::string(bytes));
   if (error == 0 || error == EPIPE) return {};  // a reader that went away wants no more
-  return {WriteErrorNumber(error), std::strerror(error)};
+  return Error(WriteErrorNumber(error), error);
 }
 
 void StartTone(int hertz) {

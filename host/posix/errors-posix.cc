@@ -1,6 +1,11 @@
 #include "host/posix/errors-posix.h"
 
 #include <cerrno>
+#include <cstring>
+
+host::Status Error(int number, int error) {
+  return {number, std::strerror(error)};
+}
 
 int OpenErrorNumber(int error) {
   return error == ENOENT ? 2 : CreateErrorNumber(error);

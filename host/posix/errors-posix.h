@@ -2,6 +2,12 @@
 // error report calls the failure, in one table for every POSIX host file.
 #pragma once
 
+#include "host/status.h"
+
+// A failure with DOS error `number`, in the words of the system for `error`
+// (an errno).
+host::Status Error(int number, int error);
+
 // For an errno from opening an existing file: a missing one is not found
 // (2); the rest as from CreateErrorNumber.
 int OpenErrorNumber(int error);

@@ -70,10 +70,6 @@ void ForgetPending(int descriptor) {
   if (PendingFile* slot = FindPending(descriptor)) slot->used = false;
 }
 
-host::Status Error(int number, int error) {
-  return {number, std::strerror(error)};
-}
-
 // Gives the new file the owner, group and mode of the one it replaces. What
 // cannot be kept is told on the console: the board may no longer be able to
 // read the file.

@@ -44,10 +44,6 @@ std::string Joined(const std::string& shown, const std::string& name) {
   return shown.back() == '/' ? shown + name : shown + "/" + name;
 }
 
-host::Status Error(int number, int error) {
-  return {number, std::strerror(error)};
-}
-
 host::Status WalkError(int error) {
   return Error(LookupErrorNumber(error), error);
 }

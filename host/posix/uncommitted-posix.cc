@@ -31,10 +31,6 @@ bool IsTemporaryNameOf(std::string_view entry, const std::string& target) {
   return host::HasTemporaryShape(entry, kept.size()) && entry.substr(1, kept.size()) == kept;
 }
 
-host::Status Error(int number, int error) {
-  return {number, std::strerror(error)};
-}
-
 // A shared lock, waited for when a sweep holds the file for a moment.
 bool LockShared(int descriptor) {
   int result = 0;
