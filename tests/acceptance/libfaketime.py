@@ -27,11 +27,12 @@ def _multiarch():
 @functools.cache
 def path():
     """The path of the library to preload; raises, saying what to install,
-    when this architecture's library is missing."""
-    multiarch = _multiarch()
+    when this architecture's library is missing. A program built for
+    another processor names that one's multiarch in MORVANE_MULTIARCH."""
+    multiarch = os.environ.get("MORVANE_MULTIARCH") or _multiarch()
     library = f"/usr/lib/{multiarch}/faketime/libfaketime.so.1"
     if not os.path.isfile(library):
         raise RuntimeError(f"{library} is missing: the tests set the clock with libfaketime "
-                           f"of this machine's architecture, {multiarch} (Debian package "
-                           "faketime)")
+                           f"of the program's architecture, {multiarch} (Debian package "
+                           "libfaketime of that architecture; faketime brings this machine's)")
     return library

@@ -12,7 +12,7 @@ import unittest
 
 from boards import IS_ROOT, YesterdaysBoard, as_nobody, needs_root, program_for_other_accounts
 from expected import SPLIT_USERS, bulletins, write_sparse_users
-from harness import command
+from harness import EMULATOR, command
 from test_generate import Board, user
 
 # Runs a command as the leader of a new session without a terminal, as cron
@@ -208,6 +208,8 @@ class Outputs(YesterdaysBoard):
         self.assertEqual(self.read(base.decode() + ".bbs"), bbs)
 
     @needs_root
+    @unittest.skipIf(EMULATOR, "qemu-user aborts when it cannot start a thread of its own, as "
+                               "under a limit of one process")
     def test_a_big_board_without_a_second_thread(self):
         # The board's account may start no second process or thread.
         # Big enough to be read in two halves, were there a second thread.
