@@ -132,7 +132,7 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry,
       std::deque<std::string> targetNames = SplitNames(target);
       names.insert(names.begin(), targetNames.begin(), targetNames.end());
       if (target[0] == '/') {
-        shown = '/';
+        shown = '/';  // a character: GCC 12 warns falsely (-Wrestrict) at "/"
         Step(directory, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (directory < 0) return Error(3, errno);
       }
