@@ -15,7 +15,13 @@ set(MORVANE_DOS ON CACHE BOOL "Build the real-mode DOS programs" FORCE)
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none \
--fno-threadsafe-statics -mpreferred-stack-boundary=2")
+-fno-threadsafe-statics -mpreferred-stack-boundary=2 -fno-gnu-unique")
+# -fno-gnu-unique: a function-local static of an inline function (such as
+# the digit table of std::to_chars) is otherwise a "unique" symbol, and where
+# the linker keeps one object's copy of it, it resolves the references of
+# another object whose own copy it dropped to address 0: that object's
+# std::to_chars wrote every two-digit number wrong, so from October on
+# the month matched no user.
 # C only where g++ lacks what is needed: GCC's named address spaces.
 set(CMAKE_C_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic \

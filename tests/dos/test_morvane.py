@@ -263,36 +263,20 @@ class Nightly(unittest.TestCase):
 
 
 class LateDates(unittest.TestCase):
-    """DOSBox takes the host's date at its start, up to the last that a DOS
-    directory entry holds. It stamps no date on a file that DOS creates on
-    a FAT image, so the files' own dates are not checked here."""
-
-    def run_on(self, date):
-        files = example_board()
-        result = dosbox.run(MORVANE, files=files, date=date + " 12:00:00")
-        self.assertEqual(result.status, 0, result.log)
-        clr, bbs = bulletins(month_entries(files["WORK/SFUSERS.DAT"], int(date[5:7])))
-        listed = dict({path.upper(): data for path, data in files.items()},
-                      **{"DISPLAY/BULLET2.CLR": clr, "DISPLAY/BULLET2.BBS": bbs})
-        return result, listed
-
     def test_dates_past_2038(self):
+        # DOSBox takes the host's date at its start, up to the last a DOS
+        # directory entry holds. It stamps no date on a file that DOS
+        # creates on a FAT image, so the files' own dates are not checked.
+        files = example_board()
         for date, line in LATE_DATES:
             with self.subTest(date=date):
-                result, listed = self.run_on(date)
-                self.assertEqual(result.screen.rows[0], line.decode().ljust(80))
-                if int(date[5:7]) < 10:
-                    self.assertEqual(result.files, listed)
-
-    # Known fault, any year: from October to December the DOS program lists
-    # nobody ("saying no bdays"), while the Linux and Windows programs list
-    # that month's users.
-    @unittest.expectedFailure
-    def test_users_born_in_october_to_december_are_listed(self):
-        for date in ("2024-10-15", "2099-12-31", "2107-12-31"):
-            with self.subTest(date=date):
-                result, listed = self.run_on(date)
-                self.assertEqual(result.files, listed)
+                result = dosbox.run(MORVANE, files=files, date=date + " 12:00:00")
+                self.assertEqual(result.status, 0, result.log)
+                assert_screen(self, result.screen, [line.decode()])
+                clr, bbs = bulletins(month_entries(files["WORK/SFUSERS.DAT"], int(date[5:7])))
+                self.assertEqual(result.files, dict(
+                    {path.upper(): data for path, data in files.items()},
+                    **{"DISPLAY/BULLET2.CLR": clr, "DISPLAY/BULLET2.BBS": bbs}))
 
 
 class Attributes(unittest.TestCase):
