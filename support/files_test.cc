@@ -155,7 +155,7 @@ TEST(RecordFile, ReadsWholeRecordsFromAnyRecordUpToALimit) {
   OpenRecordFile(file, "USERS.DAT", kLength);
   ASSERT_EQ(RecordCount(file), kRecords);  // the partial record is not counted
   const struct {
-    std::uint64_t first, last;
+    std::size_t first, last;
   } ranges[] = {{0, kRecords}, {1999, kRecords}, {3, 1700}, {900, 900}};
   for (const auto& range : ranges) {
     SeekRecord(file, range.first);
@@ -175,7 +175,7 @@ TEST(RecordFile, AScanOnItsOwnThreadTakesWhatItsVisitorTakes) {
   RecordScan scan;
   const struct {
     RecordVisitor visitor;
-    std::uint64_t first, last, next;
+    std::size_t first, last, next;
   } cases[] = {{VisitAll, 700, 2000, 2000}, {VisitUpTo1600, 700, 2000, 1600}, {VisitAll, 5, 5, 5}};
   for (const auto& c : cases) {
     visited.clear();

@@ -181,7 +181,7 @@ host::Status ResolvePath(const std::string& hostPath, PathEntry& entry) {
       }
       target[length] = '\0';
       if (target[0] == '/') {
-        shown = "/";
+        shown = '/';  // a character: GCC 12 warns falsely (-Wrestrict) at "/"
         close(directory);
         if (status = OpenStart("/", directory); status.Failed()) return status;
       }

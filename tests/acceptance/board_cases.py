@@ -33,6 +33,17 @@ SHARED_RUNS = [
     dict(name="read-only bulletin", status=5, read_only=("DISPLAY/BULLET2.BBS",)),
 ]
 
+# Dates from the end of a signed 32-bit time (2038-01-19 03:14:07 UTC) to the
+# last one a DOS directory entry holds, with the date line of each: every
+# host that can hold a date shows the same line and lists the same users.
+# 2100 is no leap year: 1 March follows 28 February.
+LATE_DATES = [
+    ("2038-01-19", b"Today is Tuesday, 1/19/2038"),
+    ("2099-12-31", b"Today is Thursday, 12/31/2099"),
+    ("2100-03-01", b"Today is Monday, 3/1/2100"),
+    ("2107-12-31", b"Today is Saturday, 12/31/2107"),
+]
+
 
 def user_file(count, month, listed_every=7):
     """`count` records; every `listed_every`-th user is born in `month`."""

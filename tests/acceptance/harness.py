@@ -16,6 +16,10 @@ import tempdir
 from ansisys import DOS_COLOURS, render  # noqa: F401 (the tests take render from here)
 
 MORVANE = os.environ["MORVANE"]
+# A program built for another processor runs through the emulator named
+# here (qemu-user), which hands it the clock's settings itself: this
+# machine's own programs never see the other processor's library.
+EMULATOR = os.environ.get("MORVANE_EMULATOR")
 
 
 LIBFAKETIME = libfaketime.path()
@@ -27,10 +31,13 @@ def command(args, date, program=None):
     library is preloaded straight into the program (the faketime wrapper
     would stand between it and the signals a test sends)."""
     cmd = [program or MORVANE, *args]
+    settings = []
     if date:
-        cmd = ["env", "LD_PRELOAD=" + LIBFAKETIME, "FAKETIME=@" + date + " 12:00:00",
-               "FAKETIME_DONT_RESET=1", *cmd]
-    return cmd
+        settings = ["LD_PRELOAD=" + LIBFAKETIME, "FAKETIME=@" + date + " 12:00:00",
+                    "FAKETIME_DONT_RESET=1"]
+    if EMULATOR:
+        return [EMULATOR, *(word for setting in settings for word in ("-E", setting)), *cmd]
+    return ["env", *settings, *cmd] if settings else cmd
 
 
 class TempDirTest(tempdir.TempDirTest):

@@ -4,15 +4,17 @@ failed standard output."""
 
 import os
 import resource
+import shutil
 import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from boards import IS_ROOT, YesterdaysBoard, as_nobody, needs_root, program_for_other_accounts
 from expected import SPLIT_USERS, bulletins, write_sparse_users
-from harness import command
+from harness import EMULATOR, MORVANE, command
 from test_generate import Board, user
 
 # Runs a command as the leader of a new session without a terminal, as cron
@@ -165,6 +167,41 @@ class ConfigurationName(Board):
         os.chmod(self.dir, 0o755)
         self.assert_bulletins([(b"Ann", b"03/01")])
 
+def hashed_directories():
+    """A folder on ext4 (or ext2 and ext3, which share its magic number),
+    whose directories hand readdir offsets of up to 64 bits: the temporary
+    folder or else the build's; None when neither is."""
+    for folder in (tempfile.gettempdir(), os.path.dirname(os.path.realpath(MORVANE))):
+        kind = subprocess.run(["stat", "-f", "-c", "%t", folder], capture_output=True, text=True)
+        if kind.stdout.strip() == "ef53":
+            return folder
+    return None
+
+
+class LetterCaseInHashedDirectories(Board):
+    """Names matched in another letter case read the directory: a 32-bit
+    program without 64-bit file offsets cannot, where its offsets are
+    64-bit (ext4), and would find no name at all."""
+
+    def setUp(self):
+        folder = hashed_directories()
+        if folder is None:
+            self.skipTest("neither the temporary folder nor the build's is on ext4, where "
+                          "directory offsets pass 32 bits")
+        self.dir = tempfile.mkdtemp(prefix=self.PREFIX, dir=folder)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.write("Morvane.Cfg", b"display\\bullet2\r\nBoard\r\nwork\r\n")
+        os.mkdir(self.path("Display"))
+
+    def test_every_name_in_another_case(self):
+        self.users(user(b"Ann", b"03/01/60"))
+        result = self.run_morvane()
+        self.assertEqual((result.returncode, result.stderr), (0, b"Today is Monday, 3/6/1995\r\n"))
+        clr, bbs = bulletins([(b"Ann", b"03/01")])
+        self.assertEqual(self.read("Display/bullet2.clr"), clr)
+        self.assertEqual(self.read("Display/bullet2.bbs"), bbs)
+
+
 class StandardDescriptors(YesterdaysBoard):
 
     def test_closed_descriptors_never_take_console_text(self):
@@ -208,6 +245,8 @@ class Outputs(YesterdaysBoard):
         self.assertEqual(self.read(base.decode() + ".bbs"), bbs)
 
     @needs_root
+    @unittest.skipIf(EMULATOR, "qemu-user aborts when it cannot start a thread of its own, as "
+                               "under a limit of one process")
     def test_a_big_board_without_a_second_thread(self):
         # The board's account may start no second process or thread.
         # Big enough to be read in two halves, were there a second thread.

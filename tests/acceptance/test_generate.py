@@ -2,13 +2,16 @@
 failures that must leave yesterday's bulletins in place, and the colour
 screen as a caller's terminal draws it."""
 
+import calendar
+import datetime
 import os
 import resource
 import signal
 import subprocess
 import unittest
 
-from board_cases import SHARED_RUNS, board_files, expected_board, read_board, write_board
+from board_cases import (LATE_DATES, SHARED_RUNS, board_files, expected_board, read_board,
+                         write_board)
 from expected import SPLIT_USERS, bulletins, write_sparse_users
 from harness import CommitsHeld, TempDirTest, colour_at, command, render, text_at
 
@@ -140,6 +143,27 @@ class SharedRuns(TempDirTest):
                 result = self.run_morvane(cwd=root)
                 self.assertEqual(result.returncode, case["status"], result.stderr)
                 self.assertEqual(read_board(root), expected_board(case, files, month=3))
+
+
+class LateDates(Board):
+    """Dates that a signed 32-bit time cannot hold, up to the last that DOS
+    holds: the date line, the month whose users are listed, and a board
+    whose files and directories were last changed on that day."""
+
+    def test_dates_past_2038(self):
+        self.users(b"".join(user(b"Born in %d" % month, b"%02d/15/70" % month)
+                            for month in range(1, 13)))
+        for date, line in LATE_DATES:
+            with self.subTest(date=date):
+                day = datetime.date.fromisoformat(date)
+                stamp = calendar.timegm(day.timetuple()) + 12 * 3600
+                for root, names, files in os.walk(self.dir):
+                    for name in [".", *names, *files]:
+                        os.utime(os.path.join(root, name), (stamp, stamp))
+                result = self.generate(date=date)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, line + b"\r\n")
+                self.assert_bulletins([(b"Born in %d" % day.month, b"%02d/15" % day.month)])
 
 
 class Failures(Board):

@@ -10,8 +10,9 @@ import subprocess
 import tempfile
 import unittest
 
-from board_cases import (SHARED_RUNS, board_files, expected_board, month_entries, read_board,
-                         write_board)
+import libfaketime
+from board_cases import (LATE_DATES, SHARED_RUNS, board_files, expected_board, month_entries,
+                         read_board, write_board)
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
 from tempdir import NOT_IN_ZIPS, check_licence_texts, check_readme_text, release_zip
 from test_windows_imports import PeImage
@@ -106,6 +107,22 @@ class WindowsBoard(unittest.TestCase):
         clr, bbs = bulletins(month_entries(b"".join(record for _, record in records), month))
         self.assertEqual(self.read("bullet2.clr"), clr)
         self.assertEqual(self.read("bullet2.bbs"), bbs)
+
+    def test_dates_past_2038(self):
+        # libfaketime preloaded into wine sets the clock that Windows' own
+        # calls read there.
+        with open(self.path("WORK", "SFUSERS.DAT"), "rb") as f:
+            users = f.read()
+        for date, line in LATE_DATES:
+            with self.subTest(date=date):
+                env = dict(os.environ, LD_PRELOAD=libfaketime.path(),
+                           FAKETIME=f"@{date} 12:00:00")
+                result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, capture_output=True,
+                                        timeout=seconds(120), stdin=subprocess.DEVNULL, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, line + CRLF))
+                clr, bbs = bulletins(month_entries(users, int(date[5:7])))
+                self.assertEqual(self.read("bullet2.clr"), clr)
+                self.assertEqual(self.read("bullet2.bbs"), bbs)
 
     def test_the_same_bytes_as_the_linux_build(self):
         linux = os.environ["LINUX_MORVANE"]

@@ -18,7 +18,7 @@ import unittest
 import dosbox
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "acceptance"))
-from board_cases import BIG_USER_FILE, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
+from board_cases import BIG_USER_FILE, LATE_DATES, SHARED_RUNS, YESTERDAY, month_entries  # noqa: E402
 from board_cases import user_file as board_user_file  # noqa: E402
 from expected import BANNER, CRLF, bulletins  # noqa: E402
 from tempdir import (NOT_IN_ZIPS, check_licence_texts, check_readme_text,  # noqa: E402
@@ -281,6 +281,23 @@ class Months(unittest.TestCase):
                 clr, bbs = bulletins(entries)
                 self.assertEqual(result.files["DISPLAY/BULLET2.CLR"], clr)
                 self.assertEqual(result.files["DISPLAY/BULLET2.BBS"], bbs)
+
+
+class LateDates(unittest.TestCase):
+    def test_dates_past_2038(self):
+        # DOSBox takes the host's date at its start, up to the last a DOS
+        # directory entry holds. It stamps no date on a file that DOS
+        # creates on a FAT image, so the files' own dates are not checked.
+        files = example_board()
+        for date, line in LATE_DATES:
+            with self.subTest(date=date):
+                result = dosbox.run(MORVANE, files=files, date=date + " 12:00:00")
+                self.assertEqual(result.status, 0, result.log)
+                assert_screen(self, result.screen, [line.decode()])
+                clr, bbs = bulletins(month_entries(files["WORK/SFUSERS.DAT"], int(date[5:7])))
+                self.assertEqual(result.files, dict(
+                    {path.upper(): data for path, data in files.items()},
+                    **{"DISPLAY/BULLET2.CLR": clr, "DISPLAY/BULLET2.BBS": bbs}))
 
 
 class Attributes(unittest.TestCase):
