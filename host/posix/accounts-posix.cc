@@ -10,7 +10,7 @@
 //   file reads as "bbs:x:1:1:1". initgroups reads /etc/group without it,
 //   line by line as it stands.
 // - its line parsers (files-parse.c): the line cut at its first LF; fields
-//   up to a colon; an id through strtoul in base 10 (blanks and a sign
+//   up to a colon; an id read in 64 bits in base 10 (blanks and a sign
 //   before it allowed, nothing above 32 bits), which must end at a colon or
 //   at the line's end; the members of a group split at commas, blanks before
 //   each dropped and empty ones left out, the rest of the line included,
@@ -23,7 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -82,11 +82,12 @@ std::string_view StringField(std::string_view& line) {
   return field;
 }
 
-// strtoul(text, &end, 10) in the C locale: blanks and a sign before the
-// digits, a value that overflows as ULONG_MAX, a negative one wrapped
-// around. Sets `taken` to the characters up to the end of the number, none
-// when there is no number (end == text). glibc refuses a value above 32
-// bits (measured: "4294967296", "-1" and an overflow are refused,
+// A number read in 64 bits, as glibc reads an id on every processor, 32-bit
+// ones too: blanks and a sign before the digits, a value that overflows as
+// the largest, a negative one wrapped around in 64 bits. Sets `taken` to the
+// characters up to the end of the number, none when there is no number.
+// glibc refuses a value above 32 bits (measured on x86-64 and armhf:
+// "4294967296", "-1", "-4294967295" and an overflow are refused,
 // "-18446744073709551615" is 1): `tooBig`.
 std::uint32_t ParseNumber(std::string_view text, std::size_t& taken, bool& tooBig) {
   std::size_t at = 0;
@@ -97,20 +98,20 @@ std::uint32_t ParseNumber(std::string_view text, std::size_t& taken, bool& tooBi
     ++at;
   }
   const std::size_t first = at;
-  unsigned long value = 0;
+  std::uint64_t value = 0;
   bool overflow = false;
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    const auto digit = static_cast<unsigned long>(text[at] - '0');
-    if (value > (ULONG_MAX - digit) / 10) overflow = true;
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (value > (UINT64_MAX - digit) / 10) overflow = true;
     value = value * 10 + digit;
   }
   taken = at == first ? 0 : at;
   if (overflow) {
-    value = ULONG_MAX;
+    value = UINT64_MAX;
   } else if (negative) {
-    value = 0ul - value;
+    value = 0 - value;
   }
-  tooBig = taken > 0 && value > 0xFFFFFFFFul;
+  tooBig = taken > 0 && value > UINT32_MAX;
   return static_cast<std::uint32_t>(taken > 0 && !tooBig ? value : 0);
 }
 
