@@ -17,7 +17,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -fuse-ld=lld)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -fuse-ld=lld)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -fuse-ld=lld)
 find_program(CMAKE_STRIP ${LINUX_TRIPLET}-strip REQUIRED)
-set(CMAKE_FIND_ROOT_PATH /usr/${LINUX_TRIPLET})
+# The target's headers and libraries are where GNU cross tools keep them:
+# <prefix>/<triplet>, beside the <prefix>/bin that holds its binutils.
+get_filename_component(binutils_bin ${CMAKE_STRIP} DIRECTORY)
+file(REAL_PATH ${binutils_bin}/.. binutils_prefix)
+set(CMAKE_FIND_ROOT_PATH ${binutils_prefix}/${LINUX_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

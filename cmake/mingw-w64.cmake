@@ -7,7 +7,12 @@ set(CMAKE_SYSTEM_PROCESSOR ${MINGW_PROCESSOR})
 set(CMAKE_C_COMPILER ${MINGW_PROCESSOR}-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_PROCESSOR}-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_PROCESSOR}-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PROCESSOR}-w64-mingw32)
+# The target's headers and libraries are where GNU cross tools keep them:
+# <prefix>/<target>, beside the <prefix>/bin that holds the compiler.
+find_program(MINGW_COMPILER ${CMAKE_CXX_COMPILER} REQUIRED)
+get_filename_component(mingw_bin ${MINGW_COMPILER} DIRECTORY)
+file(REAL_PATH ${mingw_bin}/.. mingw_prefix)
+set(CMAKE_FIND_ROOT_PATH ${mingw_prefix}/${MINGW_PROCESSOR}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -13,6 +13,9 @@ each build holds. From them this makes:
                                the Debian package's copyright file, in the
                                machine-readable format: the licence as Expat,
                                the notices in its header's comment
+  notices PROGRAM OUT          NOTICES of a plain install ("cmake --install")
+                               of a Linux program that holds others' code:
+                               the notices, LF ends, beside LICENSE
 
 PROGRAM is linux (a dynamic Linux program), linux-static, windows or dos.
 "--glibc VERSION" names the version of the C library that a static Linux
@@ -237,12 +240,14 @@ class NoticeError(Exception):
     pass
 
 
-def notices(program, glibc=None):
+def notices(program, glibc=None, name=None, licence=None):
     """The notices of `program` as text with LF ends, or "" when it holds
-    nothing of others'."""
+    nothing of others'. `name` and `licence` say how the program and the file
+    of its licence are named, where not as its package or zip names them."""
     if program not in PROGRAMS:
         raise NoticeError(f"no program {program!r}")
-    name, texts, parts = PROGRAMS[program]
+    default_name, texts, parts = PROGRAMS[program]
+    name = name or default_name
     if not parts:
         return ""
     if any(PARTS[part] is GLIBC for part in parts) and not glibc:
@@ -250,7 +255,7 @@ def notices(program, glibc=None):
     debian = texts == "debian"
     what = ";\n".join("- " + part for part in parts) + "."
     out = HOLDS_OTHERS.format(name=name, what=what,
-                              licence="below" if debian else "LICENSE.TXT")
+                              licence=licence or ("below" if debian else "LICENSE.TXT"))
     for part in parts:
         source = (GLIBC_FROM_DEBIAN if glibc and "-" in glibc else GLIBC_FROM_GNU)
         out += "\n\n" + PARTS[part].format(gpl=GPL_ON_DEBIAN if debian else GPL_ELSEWHERE,
@@ -265,11 +270,24 @@ def notices_text(program, glibc=None):
     return crlf("NOTICES FOR " + name.upper() + "\n\n" + body)
 
 
-def crlf(text):
+def installed_notices(program, glibc=None):
+    """NOTICES of a plain install, as bytes: printable ASCII, LF ends, where
+    the program is bin/morvane under whatever prefix, its licence LICENSE."""
+    body = notices(program, glibc, name="The program bin/morvane", licence="LICENSE")
+    if not body:
+        raise NoticeError(f"{program} holds nothing of others': it has no notices")
+    return printable("NOTICES FOR MORVANE\n\n" + body).encode("ascii")
+
+
+def printable(text):
     for number, line in enumerate(text.split("\n"), 1):
         if any(not " " <= c <= "~" for c in line):
             raise NoticeError(f"line {number} is not printable ASCII: {line!r}")
-    return text.replace("\n", "\r\n").encode("ascii")
+    return text
+
+
+def crlf(text):
+    return printable(text).replace("\n", "\r\n").encode("ascii")
 
 
 def deb822_text(text):
@@ -302,7 +320,7 @@ def copyright_file(program, license_text, glibc=None):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("what", choices=["license", "text", "copyright"])
+    parser.add_argument("what", choices=["license", "text", "copyright", "notices"])
     parser.add_argument("args", nargs="+")
     parser.add_argument("--glibc")
     options = parser.parse_args(argv[1:])
@@ -312,6 +330,8 @@ def main(argv):
                 data = crlf(f.read())
         elif options.what == "text" and len(options.args) == 2:
             data = notices_text(options.args[0], options.glibc)
+        elif options.what == "notices" and len(options.args) == 2:
+            data = installed_notices(options.args[0], options.glibc)
         elif options.what == "copyright" and len(options.args) == 3:
             with open(options.args[1], encoding="ascii") as f:
                 data = copyright_file(options.args[0], f.read(), options.glibc)

@@ -5,7 +5,7 @@ import os
 import re
 import unittest
 
-from notices import NoticeError, copyright_file, notices, notices_text
+from notices import NoticeError, copyright_file, installed_notices, notices, notices_text
 
 LICENSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "LICENSE")
 
@@ -62,6 +62,20 @@ class Texts(unittest.TestCase):
                     self.assertIn(words_said, words)
                 for words_unsaid in unsaid:
                     self.assertNotIn(words_unsaid, words)
+
+    def test_a_plain_installs_notices_are_the_packages_beside_license_with_lf_ends(self):
+        text = installed_notices("linux-static", "2.36-9").decode("ascii")
+        self.assertNotIn("\r", text)
+        self.assertTrue(text.endswith("\n"))
+        said = paragraphs(text)
+        self.assertEqual(said[0], "NOTICES FOR MORVANE")
+        self.assertIn("under the MIT licence (LICENSE)", said[1])
+        self.assertNotIn("/usr/bin/morvane", text)
+        # After the program's own lines, the same notices as the copyright
+        # file's.
+        self.assertEqual(said[2:], paragraphs(notices("linux-static", "2.36-9"))[1:])
+        with self.assertRaisesRegex(NoticeError, "nothing of others'"):
+            installed_notices("linux")
 
     def test_the_static_programs_notice_names_where_the_c_library_source_is(self):
         cases = [("2.36-9+deb12u15", "apt-get source glibc=2.36-9+deb12u15"),

@@ -3,6 +3,7 @@ hangup and control bytes in messages."""
 
 import os
 import signal
+import sys
 import termios
 import time
 import unittest
@@ -84,7 +85,7 @@ class PastedSetup(TempDirTest):
 class JobControl(YesterdaysBoard):
 
     def start_job(self, mode, args):
-        terminal = Terminal(None, self.dir, cmd=["/usr/bin/python3", "-c", JOB_LAUNCHER, mode,
+        terminal = Terminal(None, self.dir, cmd=[sys.executable, "-c", JOB_LAUNCHER, mode,
                                                  *command(args, "1995-03-06")])
         self.addCleanup(terminal.kill)
         end = time.time() + 30

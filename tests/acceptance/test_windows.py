@@ -108,39 +108,36 @@ class WindowsBoard(unittest.TestCase):
         self.assertEqual(self.read("bullet2.clr"), clr)
         self.assertEqual(self.read("bullet2.bbs"), bbs)
 
-    def test_dates_past_2038(self):
-        # libfaketime preloaded into wine sets the clock that Windows' own
-        # calls read there.
+    def check_dated_run(self, date, line):
+        """The example board's run on `date` (libfaketime preloaded into wine
+        sets the clock that Windows' own calls read there): the date line,
+        the banner and that month's bulletins. Returns the month's entries."""
         with open(self.path("WORK", "SFUSERS.DAT"), "rb") as f:
-            users = f.read()
+            entries = month_entries(f.read(), int(date[5:7]))
+        env = dict(os.environ, LD_PRELOAD=libfaketime.path(), FAKETIME=f"@{date} 12:00:00")
+        result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, capture_output=True,
+                                timeout=seconds(120), stdin=subprocess.DEVNULL, env=env)
+        self.assertEqual((result.returncode, result.stderr), (0, line + CRLF))
+        self.assertEqual(result.stdout, b"".join(piece + CRLF for piece in BANNER))
+        clr, bbs = bulletins(entries)
+        self.assertEqual(self.read("bullet2.clr"), clr)
+        self.assertEqual(self.read("bullet2.bbs"), bbs)
+        return entries
+
+    def test_dates_past_2038(self):
         for date, line in LATE_DATES:
             with self.subTest(date=date):
-                env = dict(os.environ, LD_PRELOAD=libfaketime.path(),
-                           FAKETIME=f"@{date} 12:00:00")
-                result = subprocess.run([WINE_RUN, EXE], cwd=self.dir, capture_output=True,
-                                        timeout=seconds(120), stdin=subprocess.DEVNULL, env=env)
-                self.assertEqual((result.returncode, result.stderr), (0, line + CRLF))
-                clr, bbs = bulletins(month_entries(users, int(date[5:7])))
-                self.assertEqual(self.read("bullet2.clr"), clr)
-                self.assertEqual(self.read("bullet2.bbs"), bbs)
+                self.check_dated_run(date, line)
 
-    def test_the_same_bytes_as_the_linux_build(self):
-        linux = os.environ["LINUX_MORVANE"]
-        self.assertTrue(os.path.isfile(linux) and os.access(linux, os.X_OK),
-                        "no Linux build to compare with at %s: build the dev preset first "
-                        "(cmake --preset dev && cmake --build --preset dev), or configure this "
-                        "build with -DMORVANE_LINUX_PROGRAM=<a Linux build of morvane>" % linux)
-        linux_board = tempfile.mkdtemp(prefix="morvane-linux-")
-        self.addCleanup(shutil.rmtree, linux_board, True)
-        shutil.copytree(BOARD, linux_board, dirs_exist_ok=True)
-        result, month = self.run_exe()
-        linux_result = subprocess.run([linux], cwd=linux_board, capture_output=True, timeout=60,
-                                      stdin=subprocess.DEVNULL)
-        self.assertEqual((result.returncode, linux_result.returncode), (0, 0))
-        self.assertEqual(result.stdout, linux_result.stdout)
-        for name in ("bullet2.clr", "bullet2.bbs"):
-            with open(os.path.join(linux_board, "display", name), "rb") as f:
-                self.assertEqual(self.read(name), f.read(), name)
+    def test_every_month_lists_its_users(self):
+        # October to December are the months whose number is two digits:
+        # "10", "11" and "12" must select their users as "03" does.
+        for date, line in (("2026-10-01", b"Today is Thursday, 10/1/2026"),
+                           ("2026-11-30", b"Today is Monday, 11/30/2026"),
+                           ("2026-12-18", b"Today is Friday, 12/18/2026")):
+            with self.subTest(date=date):
+                entries = self.check_dated_run(date, line)
+                self.assertTrue(entries, "the example board has users born in that month")
 
     def test_the_runs_every_host_shares(self):
         for case in SHARED_RUNS:
