@@ -215,12 +215,12 @@ class Nights(unittest.TestCase):
         cls.pid = cls.system = None
         try:
             cls.hierarchies = cgroup_hierarchies(os.path.basename(cls.top))
-            specs = " ".join("|".join(hierarchy) for hierarchy in cls.hierarchies)
+            hierarchy_list = " ".join("|".join(hierarchy) for hierarchy in cls.hierarchies)
             # PID, mount, network, UTS and IPC namespaces: nothing that the
             # system there does reaches this machine's.
             cls.system = subprocess.Popen(
                 ["unshare", "-fpmnui", "--propagation", "private", "sh", "-c", BOOT, "sh",
-                 cls.top, cls.boards, specs, SYSTEM],
+                 cls.top, cls.boards, hierarchy_list, SYSTEM],
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             cls.pid = cls.manager_pid()
             cls.boot()
