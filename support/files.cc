@@ -77,6 +77,17 @@ using namespace fileservice;
 
 namespace {
 
+// Makes `file` the one to read `dosPath` from its start, nothing buffered;
+// what it held open is closed.
+void ReadyToRead(TextFile& file, std::string_view dosPath, const CallSite& site) {
+  if (file.handle != host::kNoFile) host::CloseFile(file.handle);
+  file.handle = host::kNoFile;
+  file.hostPath = CheckedHostName(dosPath, site, "open");
+  file.tempPath.clear();
+  file.start = file.used = 0;
+  file.atEnd = false;
+}
+
 void FlushText(TextFile& file, const CallSite& site) {
   std::size_t done = 0;
   while (done < file.used) {
@@ -294,10 +305,7 @@ void CommitTextFiles(std::span<TextFile* const> files, CallSite site) {
 
 void OpenTextFile(TextFile& file, std::string_view dosPath, CallSite site) {
   CheckBreak();
-  file.hostPath = CheckedHostName(dosPath, site, "open");
-  file.tempPath.clear();
-  file.start = file.used = 0;
-  file.atEnd = false;
+  ReadyToRead(file, dosPath, site);
   OpenCheckedForReading(file.handle, file.hostPath, site);
 }
 
@@ -354,12 +362,7 @@ void SweepLeftovers(std::string_view dosPath, CallSite site) {
 
 void TakeBoardRights(std::string_view configDosName, bool readsConfiguration,
                      TextFile& configuration, CallSite site) {
-  if (configuration.handle != host::kNoFile) host::CloseFile(configuration.handle);
-  configuration.handle = host::kNoFile;
-  configuration.tempPath.clear();
-  configuration.start = configuration.used = 0;
-  configuration.atEnd = false;
-  configuration.hostPath = CheckedHostName(configDosName, site, "open");
+  ReadyToRead(configuration, configDosName, site);
   host::TargetFacts found;
   host::Status status = host::TakeAccountRights(
       configuration.hostPath, readsConfiguration ? &configuration.handle : nullptr, found);

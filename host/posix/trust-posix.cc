@@ -159,8 +159,8 @@ host::Status TrustDecision::Judge(const std::string& shownPath, const ObjectFact
     }
   }
   for (const Changer& changer : changers) {
-    const std::string fact = Fact(shownPath, changer, accounts);
     if (account_ && changer.who == account_->who) continue;
+    const std::string fact = Fact(shownPath, changer, accounts);
     if (account_) {
       // Two members of one group that may change one object are told as one fact.
       const bool sameWay = accountPath_ == shownPath && account_->via == changer.via &&

@@ -16,7 +16,7 @@ from board_cases import (LATE_DATES, SHARED_RUNS, board_files, expected_board, m
 from expected import BANNER, CRLF, SPLIT_USERS, bulletins, write_sparse_users
 from tempdir import NOT_IN_ZIPS, check_licence_texts, check_readme_text, release_zip
 from test_windows_imports import PeImage
-from windows_start import seconds, skip_unless_programs_start
+from windows_start import seconds, skip_unless_programs_start, windows_path
 
 EXE = os.environ["MORVANE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
@@ -29,11 +29,6 @@ def user_record(name, date):
     record[0:1 + len(name)] = bytes([len(name)]) + name
     record[105:106 + len(date)] = bytes([len(date)]) + date
     return bytes(record)
-
-
-def windows_path(path):
-    """Wine's drive Z: is the Linux root."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class WindowsBoard(unittest.TestCase):

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from windows_start import seconds, skip_unless_programs_start
+from windows_start import seconds, skip_unless_programs_start, windows_path
 
 STANDIN = os.environ.get("STANDIN")
 NIGHTLY = os.environ.get("NIGHTLY")
@@ -59,11 +59,6 @@ CASES = [
     ("board given as the argument", "0", [], {"where": "argument"}, 0, "bulletins written", ""),
     ("board given in MORVANE_BOARD", "0", [], {"where": "variable"}, 0, "bulletins written", ""),
 ]
-
-
-def windows_path(path):
-    """Wine's drive Z: is the Linux root."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class NightlyBatch(unittest.TestCase):

@@ -42,6 +42,11 @@ def why_not():
             (result.returncode, " / ".join(said[-2:]) or "nothing said"))
 
 
+def windows_path(path):
+    """Wine's drive Z: is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def skip_unless_programs_start():
     reason = why_not()
     if reason:
